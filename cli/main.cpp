@@ -1,0 +1,104 @@
+// morvalin-cli: the commands of the window program for scripts and batch use.
+#include <clocale>
+#include <exception>
+#include <iostream>
+
+#include "cli/arguments.h"
+#include "commands/duplicate_scan.h"
+#include "commands/front_end.h"
+#include "commands/make_hash_list.h"
+#include "commands/texts.h"
+#include "platform/errors.h"
+#include "platform/file_info.h"
+#include "platform/program_folder.h"
+#include "platform/system_error.h"
+
+namespace morvalin::cli {
+namespace {
+
+// The folder from the command line stands in for the folder choice; notices
+// and the status text become lines on standard output.
+class CommandLineFrontEnd : public FrontEnd {
+ public:
+  explicit CommandLineFrontEnd(std::string folder) : folder_(std::move(folder)) {}
+
+  std::optional<std::string> ChooseFolder(const std::string&) override { return folder_; }
+  void ShowNotice(const std::string& text) override { std::cout << text << std::endl; }
+  void SetStatusText(const std::string& text) override { std::cout << text << std::endl; }
+
+ private:
+  std::string folder_;
+};
+
+// An absolute folder path without a trailing separator (the root keeps its
+// own), as the folder choice returns it.
+std::string ChosenFolder(const std::string& folder) {
+  if (!IsExistingFolder(folder)) {
+    throw Exception("Folder \"" + FullPathName(folder) + "\" does not exist or is not a folder");
+  }
+  std::string full = FullPathName(folder);
+  while (full.size() > 1 && full.back() == kPathSeparator) full.pop_back();
+  return full;
+}
+
+std::string DataFolder(const std::optional<std::string>& dataDir) {
+  if (!dataDir) return ExtractFolderWithSeparator(ExecutablePath());
+  if (!IsExistingFolder(*dataDir)) {
+    throw Exception("Data folder \"" + FullPathName(*dataDir) +
+                    "\" does not exist or is not a folder");
+  }
+  std::string full = FullPathName(*dataDir);
+  if (full.back() != kPathSeparator) full += kPathSeparator;
+  return full;
+}
+
+int Run(const Arguments& args) {
+  CommandLineFrontEnd ui(ChosenFolder(args.folder));
+  const std::string appPath = DataFolder(args.dataDir);
+  switch (args.command) {
+    case Command::MakeHashList:
+      MakeNewHashList(ui, appPath);
+      break;
+    case Command::TestRun:
+      ScanForDuplicates(ui, appPath, ScanMode::Test);
+      break;
+    case Command::MoveDups:
+      ScanForDuplicates(ui, appPath, ScanMode::Move);
+      break;
+    case Command::Help:
+    case Command::Version:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace morvalin::cli
+
+int main(int argc, char** argv) {
+  using namespace morvalin::cli;
+  std::setlocale(LC_ALL, "");
+  std::string error;
+  const auto args = ParseArguments(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!args) {
+    std::cerr << "morvalin-cli: " << error << "\n\n" << kUsage;
+    return 2;
+  }
+  if (args->command == Command::Help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (args->command == Command::Version) {
+    std::cout << "morvalin-cli " << MORVALIN_VERSION << "\n";
+    return 0;
+  }
+  try {
+    return Run(*args);
+  } catch (const morvalin::ECancelled&) {
+    return 130;
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << morvalin::ErrorBoxText(e.what()) << std::endl;
+    return 1;
+  }
+}

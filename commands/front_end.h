@@ -1,0 +1,24 @@
+// What a command needs from the front end that runs it: the window, the
+// command line or a test.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace morvalin {
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // Asks for an existing folder, starting at `startFolder`. Returns its
+  // absolute path without a trailing separator (the root keeps its own), or
+  // nothing when the user cancels.
+  virtual std::optional<std::string> ChooseFolder(const std::string& startFolder) = 0;
+  // Shows a notice and returns once the user has dismissed it.
+  virtual void ShowNotice(const std::string& text) = 0;
+  // Replaces the status text of the main window.
+  virtual void SetStatusText(const std::string& text) = 0;
+};
+
+}  // namespace morvalin

@@ -1,0 +1,66 @@
+// Folder listing in the shape of the classic find-first / find-next search:
+// one open listing at a time, entries filtered by attribute bits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace morvalin {
+
+constexpr uint32_t faReadOnly = 0x01;
+constexpr uint32_t faHidden = 0x02;   // here: the name begins with "."
+constexpr uint32_t faSysFile = 0x04;  // not used on this platform
+constexpr uint32_t faDirectory = 0x10;
+constexpr uint32_t faArchive = 0x20;
+
+constexpr uint32_t kFilePassMask = 0x1EF;    // everything but folders
+constexpr uint32_t kFolderPassMask = 0x1FF;  // everything
+
+struct TSearchRec {
+  std::string Name;  // the entry's name, bytes as the file system has them
+  uint32_t Attr = 0;
+};
+
+// One open listing. Entries with faDirectory are folders and links to folders;
+// entries without it are regular files, links to regular files and links
+// whose target is missing. Other kinds (FIFOs, sockets, devices) are never
+// delivered: opening them could block for ever.
+class TDirectorySearch {
+ public:
+  TDirectorySearch() = default;
+  ~TDirectorySearch() { Close(); }
+  TDirectorySearch(const TDirectorySearch&) = delete;
+  TDirectorySearch& operator=(const TDirectorySearch&) = delete;
+
+  // Opens `folder` (which ends in the separator) and delivers the first entry
+  // whose name matches `mask` (wildcards * and ?, letter case ignored) and
+  // that passes the attribute filter. Returns 0 or an error code; on error
+  // the listing is already closed.
+  int FindFirst(const std::string& folder, const std::string& mask, uint32_t attrMask,
+                TSearchRec& rec);
+  // Delivers the next entry; 0, or an error code when none is left.
+  int FindNext(TSearchRec& rec);
+  // Closes the listing if it is open.
+  void Close();
+
+ private:
+  void* dir_ = nullptr;  // DIR*
+  std::string folder_;
+  std::string mask_;
+  uint32_t attrMask_ = 0;
+};
+
+// Wildcard match as the listing does it: * any run, ? one byte, ASCII case
+// folded.
+bool MatchesMask(const std::string& name, const std::string& mask);
+
+// Identity of a folder on disk, to notice a link that leads back to an
+// ancestor. Returns false if the folder cannot be examined.
+struct FolderId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FolderId&) const = default;
+};
+bool GetFolderId(const std::string& folder, FolderId& id);
+
+}  // namespace morvalin

@@ -1,0 +1,52 @@
+// The exceptions the program raises. Their messages are the ones the user
+// sees in the error box, so each class builds its own text.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace morvalin {
+
+// Base of every error the program reports to the user.
+class Exception : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A file could not be opened for reading.
+class EFOpenError : public Exception {
+ public:
+  // `fullPath` is the absolute, normalised name; `systemText` the trimmed
+  // system description (see SystemErrorText).
+  EFOpenError(const std::string& fullPath, const std::string& systemText)
+      : Exception("Cannot open file \"" + fullPath + "\". " + systemText) {}
+};
+
+// A file could not be created (or replaced).
+class EFCreateError : public Exception {
+ public:
+  EFCreateError(const std::string& fullPath, const std::string& systemText)
+      : Exception("Cannot create file \"" + fullPath + "\". " + systemText) {}
+};
+
+// Writing stopped making progress, e.g. because the disk is full.
+class EWriteError : public Exception {
+ public:
+  EWriteError() : Exception("Stream write error") {}
+};
+
+// Reading a file that was open failed part-way. Carries the path so the user
+// knows which file could not be read.
+class EReadError : public Exception {
+ public:
+  EReadError(const std::string& fullPath, const std::string& systemText)
+      : Exception("Cannot read file \"" + fullPath + "\". " + systemText) {}
+};
+
+// The user cancelled a running command. Front ends treat it as a quiet stop.
+class ECancelled : public Exception {
+ public:
+  ECancelled() : Exception("Cancelled") {}
+};
+
+}  // namespace morvalin

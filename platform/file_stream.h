@@ -1,0 +1,63 @@
+// A file opened for reading, and a file being replaced whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace morvalin {
+
+// A file opened for reading. Other readers may share it; a writer may not
+// (advisory locks, so another instance of this program respects it).
+// Throws EFOpenError when the file cannot be opened, EReadError when a read
+// fails. Only regular files (and links to them) can be opened.
+class TFileStream {
+ public:
+  explicit TFileStream(const std::string& path);
+  ~TFileStream();
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  int64_t Size() const;
+  int64_t Position() const { return position_; }
+  void SetPosition(int64_t position);
+
+  // Reads up to `count` bytes at the current position; returns how many were
+  // read, 0 only at the end of the file. Retries short reads and EINTR.
+  size_t Read(void* buffer, size_t count);
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  int64_t position_ = 0;
+  int64_t size_ = 0;
+};
+
+// Replaces a file whole: writes a temporary file in the same folder and, on
+// Commit, flushes it and renames it over the target. Until Commit succeeds
+// the old file is untouched; a writer destroyed without Commit removes its
+// temporary file.
+//   - EFCreateError: the folder is not writable, the target is read-only or
+//     another instance holds it.
+//   - EWriteError: a write stops making progress (disk full).
+class TAtomicFileWriter {
+ public:
+  explicit TAtomicFileWriter(const std::string& path);
+  ~TAtomicFileWriter();
+  TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+  TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+  void Write(const void* data, size_t count);
+  void Commit();
+
+ private:
+  std::string path_;
+  std::string tempPath_;
+  int fd_ = -1;
+  int targetLockFd_ = -1;
+  bool committed_ = false;
+};
+
+}  // namespace morvalin

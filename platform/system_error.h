@@ -1,0 +1,18 @@
+// The system's description of an error code, and full-path expansion, in the
+// form the error messages use.
+#pragma once
+
+#include <string>
+
+namespace morvalin {
+
+// The system's text for `code` (an errno value on POSIX), with trailing
+// blanks, control characters and full stops removed.
+std::string SystemErrorText(int code);
+
+// `path` made absolute and normalised without touching the disk: relative
+// paths are taken from the current folder, "." and ".." parts and doubled
+// separators are folded. Bytes are otherwise kept as they are.
+std::string FullPathName(const std::string& path);
+
+}  // namespace morvalin
