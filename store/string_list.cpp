@@ -1,0 +1,125 @@
+#include "store/string_list.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <stdexcept>
+
+#include "platform/code_page.h"
+#include "platform/collation.h"
+#include "platform/errors.h"
+#include "platform/file_stream.h"
+#include "store/list_file_codec.h"
+
+namespace morvalin {
+
+namespace {
+
+bool LineLess(const std::string& a, const std::string& b) { return CompareLines(a, b) < 0; }
+
+}  // namespace
+
+void TStringList::Put(int index, std::string text) {
+  if (sorted_) throw std::logic_error("Operation not allowed on sorted list");
+  if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+  lines_[static_cast<size_t>(index)] = std::move(text);
+}
+
+void TStringList::SetSorted(bool sorted) {
+  if (sorted && !sorted_) Sort();
+  sorted_ = sorted;
+}
+
+int TStringList::Add(std::string text) {
+  if (!sorted_) {
+    lines_.push_back(std::move(text));
+    return Count() - 1;
+  }
+  // Lines added in ascending order, as SortUnique adds them, go to the end
+  // after one comparison.
+  size_t position = lines_.size();
+  if (!lines_.empty() && CompareLines(text, lines_.back()) <= 0) {
+    position = static_cast<size_t>(std::lower_bound(lines_.begin(), lines_.end(), text, LineLess) - lines_.begin());
+    if (CompareLines(lines_[position], text) == 0) {
+      switch (duplicates_) {
+        case TDuplicates::dupIgnore:
+          return static_cast<int>(position);
+        case TDuplicates::dupError:
+          throw Exception("String list does not allow duplicates");
+        case TDuplicates::dupAccept:
+          position = static_cast<size_t>(std::upper_bound(lines_.begin(), lines_.end(), text, LineLess) - lines_.begin());
+          break;
+      }
+    }
+  }
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(position), std::move(text));
+  return static_cast<int>(position);
+}
+
+int TStringList::IndexOf(std::string_view text) const {
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (CompareLines(lines_[i], text) == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void TStringList::Sort() {
+  if (sorted_ || lines_.size() < 2) return;
+  // One collation key per line, then plain byte comparisons: far cheaper than
+  // collating at each of the n log n comparisons. Keys order exactly as
+  // CompareLines does.
+  std::vector<std::string> keys;
+  keys.reserve(lines_.size());
+  for (const std::string& line : lines_) keys.push_back(CollationKey(line));
+  std::vector<uint32_t> order(lines_.size());
+  std::iota(order.begin(), order.end(), 0U);
+  std::stable_sort(order.begin(), order.end(), [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  std::vector<std::string> sortedLines;
+  sortedLines.reserve(lines_.size());
+  for (const uint32_t index : order) sortedLines.push_back(std::move(lines_[index]));
+  lines_ = std::move(sortedLines);
+}
+
+void TStringList::Assign(const TStringList& source) {
+  if (&source == this) return;
+  lines_ = source.lines_;
+  sorted_ = source.sorted_;
+  duplicates_ = source.duplicates_;
+}
+
+void TStringList::LoadFromFile(const std::string& fileName) {
+  TFileStream stream(fileName);
+  // Bytes a short read does not deliver stay NUL and so end the text.
+  std::string bytes(static_cast<size_t>(stream.Size()), '\0');
+  stream.Read(bytes.data(), bytes.size());
+  std::vector<std::string> lines = SplitLines(DecodeListFileText(bytes));
+  if (!sorted_) {
+    lines_ = std::move(lines);
+    return;
+  }
+  // A sorted list keeps its order and its rule for duplicates; built aside so
+  // a dupError leaves the list as it was.
+  TStringList loaded;
+  loaded.sorted_ = true;
+  loaded.duplicates_ = duplicates_;
+  for (std::string& line : lines) loaded.Add(std::move(line));
+  lines_ = std::move(loaded.lines_);
+}
+
+void TStringList::SaveToFile(const std::string& fileName) const {
+  const std::string bytes = EncodeToCodePage(JoinLines(lines_));
+  TAtomicFileWriter writer(fileName);
+  if (!bytes.empty()) writer.Write(bytes.data(), bytes.size());
+  writer.Commit();
+}
+
+void SortUnique(TStringList& list) {
+  list.Sort();
+  TStringList unique;
+  unique.SetSorted(true);
+  unique.SetDuplicates(TDuplicates::dupIgnore);
+  for (const std::string& line : list.Lines()) unique.Add(line);
+  list.Assign(unique);
+}
+
+}  // namespace morvalin
