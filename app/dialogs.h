@@ -1,0 +1,30 @@
+// The modal boxes the main window opens, behind one interface so that tests
+// can answer them without a user.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace morvalin::app {
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+
+  // The directory chooser; nothing when the user cancels.
+  virtual std::optional<std::string> ChooseFolder(const std::string& startFolder) = 0;
+  // The notice box; returns when it has been dismissed.
+  virtual void ShowNotice(const std::string& text) = 0;
+  // The error box, with its text already in final form.
+  virtual void ShowError(const std::string& text) = 0;
+};
+
+// The real boxes, shown modally to the user.
+class ModalDialogs final : public Dialogs {
+ public:
+  std::optional<std::string> ChooseFolder(const std::string& startFolder) override;
+  void ShowNotice(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+};
+
+}  // namespace morvalin::app

@@ -1,0 +1,39 @@
+#include "app/error_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+#include <exception>
+
+#include "commands/texts.h"
+#include "platform/errors.h"
+
+namespace morvalin::app {
+
+void ShowErrorBox(const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kAppTitle), QString::fromStdString(text),
+                  QMessageBox::Ok, QApplication::activeWindow());
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+void HandleException(Dialogs& dialogs) noexcept {
+  try {
+    try {
+      throw;
+    } catch (const ECancelled&) {
+      // The user stopped the command; there is nothing to report.
+    } catch (const std::exception& e) {
+      dialogs.ShowError(ErrorBoxText(e.what()));
+    } catch (...) {
+      dialogs.ShowError(ErrorBoxText("Unknown error"));
+    }
+  } catch (...) {
+    // Showing the box itself failed (out of memory); the event loop must
+    // still go on, so there is nothing left to do.
+  }
+}
+
+}  // namespace morvalin::app

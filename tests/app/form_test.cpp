@@ -1,0 +1,219 @@
+// The main window: start-up with and without a hash list, its controls, and
+// the binding of the buttons to the commands.
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "fake_dialogs.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using morvalin::app::testing::FakeDialogs;
+using morvalin::testing::ReadWholeFile;
+using morvalin::testing::TempDir;
+
+constexpr const char* kDigestLine = "0123456789abcdef0123456789abcdef\r\n";
+
+std::string Lines(int count, bool lastLineBreak = true) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += kDigestLine;
+  if (!lastLineBreak && !text.empty()) text.resize(text.size() - 2);
+  return text;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) names.push_back(entry.path().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class FormTest : public ::testing::Test {
+ protected:
+  std::string ExeName() const { return dir_ / "morvalin"; }
+  std::string Label(const TForm1& form) const { return form.Label1->text().toStdString(); }
+
+  TempDir dir_;
+  FakeDialogs dialogs_;
+};
+
+TEST_F(FormTest, WithoutHashListShowsOneErrorAndOpensWithTheDesignCaption) {
+  TForm1 form(ExeName(), dialogs_);
+
+  ASSERT_EQ(dialogs_.errors.size(), 1u);
+  const std::string& error = dialogs_.errors[0];
+  EXPECT_EQ(error.rfind("Cannot open file \"" + (dir_ / "HashList.db") + "\". ", 0), 0u) << error;
+  ASSERT_GE(error.size(), 2u);
+  EXPECT_EQ(error.back(), '.');
+  EXPECT_NE(error[error.size() - 2], '.') << error;
+  EXPECT_EQ(Label(form), "Current hash list: ");
+  EXPECT_EQ(AppPath, dir_.Path() + "/");
+  EXPECT_TRUE(dialogs_.notices.empty());
+  EXPECT_FALSE(fs::exists(dir_ / "HashList.db")) << "start-up must never create the hash list";
+
+  form.show();
+  EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(FormTest, ExecutableAtTheRootReadsTheHashListFromTheRoot) {
+  if (fs::exists("/HashList.db")) GTEST_SKIP() << "/HashList.db exists on this machine";
+  TForm1 form("/morvalin", dialogs_);
+
+  EXPECT_EQ(AppPath, "/");
+  ASSERT_EQ(dialogs_.errors.size(), 1u);
+  EXPECT_EQ(dialogs_.errors[0].rfind("Cannot open file \"/HashList.db\". ", 0), 0u) << dialogs_.errors[0];
+}
+
+TEST_F(FormTest, LabelShowsTheNumberOfLinesOfTheHashList) {
+  const struct {
+    std::string content;
+    const char* status;
+  } cases[] = {
+      {"", "Current hash list: 0 records"},
+      {Lines(1), "Current hash list: 1 records"},
+      {Lines(3), "Current hash list: 3 records"},
+      {Lines(3, false), "Current hash list: 3 records"},
+      {Lines(1234), "Current hash list: 1234 records"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    dir_.WriteFile("HashList.db", c.content);
+    FakeDialogs dialogs;
+    TForm1 form(ExeName(), dialogs);
+
+    EXPECT_EQ(Label(form), c.status);
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_EQ(ReadWholeFile(dir_ / "HashList.db"), c.content) << "start-up only reads the file";
+    // The label sizes itself to the longer text.
+    EXPECT_GE(form.Label1->width(), QFontMetrics(form.Label1->font()).horizontalAdvance(form.Label1->text()));
+  }
+}
+
+TEST_F(FormTest, ControlsHaveTheDesignedNamesCaptionsAndPlaces) {
+  dir_.WriteFile("HashList.db", "");
+  TForm1 form(ExeName(), dialogs_);
+
+  EXPECT_EQ(form.windowTitle(), "Morvalin");
+  EXPECT_EQ(form.size(), QSize(215, 137));
+  EXPECT_EQ(form.font().family(), "Tahoma");
+  EXPECT_EQ(form.font().pointSize(), 8);
+
+  const struct {
+    QPushButton* button;
+    const char* name;
+    QRect geometry;
+    const char* caption;
+  } buttons[] = {
+      {form.Button1, "Button1", QRect(8, 32, 199, 25), "Make new hash list"},
+      {form.Button2, "Button2", QRect(8, 71, 199, 25), "Test run"},
+      {form.Button3, "Button3", QRect(8, 102, 199, 25), "Move all dups to recycle bin"},
+  };
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.name);
+    ASSERT_NE(b.button, nullptr);
+    EXPECT_EQ(b.button->objectName(), b.name);
+    EXPECT_EQ(b.button->geometry(), b.geometry);
+    EXPECT_EQ(b.button->text(), b.caption);
+    EXPECT_EQ(form.findChild<QPushButton*>(b.name), b.button);
+  }
+
+  ASSERT_NE(form.Label1, nullptr);
+  EXPECT_EQ(form.Label1->objectName(), "Label1");
+  EXPECT_EQ(form.Label1->pos(), QPoint(8, 16));
+  EXPECT_EQ(form.Label1->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(form.Label1->size(), form.Label1->sizeHint());
+
+  // Tab order: the controls Tab reaches, once round the focus chain.
+  std::vector<QWidget*> tabOrder;
+  QWidget* widget = form.Button1;
+  do {
+    if (widget->focusPolicy() & Qt::TabFocus) tabOrder.push_back(widget);
+    widget = widget->nextInFocusChain();
+  } while (widget != form.Button1);
+  EXPECT_EQ(tabOrder, (std::vector<QWidget*>{form.Button1, form.Button2, form.Button3}));
+
+  // No layout: the controls keep their places when the window is resized.
+  EXPECT_EQ(form.layout(), nullptr);
+  form.resize(600, 400);
+  EXPECT_EQ(form.Button3->geometry(), QRect(8, 102, 199, 25));
+  EXPECT_EQ(form.Label1->pos(), QPoint(8, 16));
+}
+
+// Cancelling the chooser: the command ends before it reads or writes anything.
+TEST_F(FormTest, EveryButtonAsksForAFolderAtAppPathAndCancellingChangesNothing) {
+  dir_.WriteFile("HashList.db", Lines(1));
+  TForm1 form(ExeName(), dialogs_);
+  ASSERT_EQ(Label(form), "Current hash list: 1 records");
+  const std::vector<std::string> before = FolderEntries(dir_.Path());
+
+  for (QPushButton* button : {form.Button1, form.Button2, form.Button3}) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    dialogs_.chooserStarts.clear();
+    button->click();
+
+    EXPECT_EQ(dialogs_.chooserStarts, std::vector<std::string>{dir_.Path() + "/"});
+    EXPECT_TRUE(dialogs_.notices.empty());
+    EXPECT_TRUE(dialogs_.errors.empty());
+    EXPECT_EQ(Label(form), "Current hash list: 1 records");
+    EXPECT_EQ(FolderEntries(dir_.Path()), before);
+    EXPECT_EQ(ReadWholeFile(dir_ / "HashList.db"), Lines(1));
+  }
+}
+
+// The three buttons against one texture tree: Button1 builds the list and
+// updates the label; Button2 only reports; Button3, through the same handler,
+// also moves the duplicate away.
+TEST_F(FormTest, ButtonsRunTheirCommandsAndTheScanModeFollowsTheSender) {
+  const std::string texture = dir_.WriteFile("tex/a.dds", "texture bytes");
+  TForm1 form(ExeName(), dialogs_);
+  dialogs_.errors.clear();  // no hash list yet
+  dialogs_.folderToChoose = dir_ / "tex";
+
+  form.Button1->click();
+  ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
+  EXPECT_EQ(dialogs_.notices, std::vector<std::string>{"Done! HashList.db was created"});
+  EXPECT_EQ(Label(form), "Current hash list: 1 records");
+  EXPECT_EQ(fs::file_size(dir_ / "HashList.db"), 34u);
+
+  dialogs_.notices.clear();
+  form.Button2->click();
+  ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
+  EXPECT_EQ(dialogs_.notices, std::vector<std::string>{"Done! DeleteTextures.txt was created"});
+  EXPECT_EQ(ReadWholeFile(dir_ / "DeleteTextures.txt"), texture + "\r\n");
+  EXPECT_TRUE(fs::exists(texture)) << "a test run moves nothing";
+
+  dialogs_.notices.clear();
+  fs::remove(dir_ / "DeleteTextures.txt");
+  form.Button3->click();
+  ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
+  EXPECT_EQ(dialogs_.notices, std::vector<std::string>{"Done! DeleteTextures.txt was created"});
+  EXPECT_EQ(ReadWholeFile(dir_ / "DeleteTextures.txt"), texture + "\r\n");
+  EXPECT_FALSE(fs::exists(texture)) << "move mode sends the duplicate to the trash";
+  EXPECT_EQ(Label(form), "Current hash list: 1 records") << "the scan never changes the label";
+}
+
+TEST_F(FormTest, AFailingCommandShowsTheErrorBoxAndTheWindowGoesOn) {
+  dir_.WriteFile("tex/a.dds", "texture bytes");
+  TForm1 form(ExeName(), dialogs_);
+  dialogs_.errors.clear();
+  dialogs_.folderToChoose = dir_ / "tex";
+
+  form.Button2->click();  // no hash list to compare with
+
+  ASSERT_EQ(dialogs_.errors.size(), 1u);
+  EXPECT_EQ(dialogs_.errors[0].rfind("Cannot open file \"" + (dir_ / "HashList.db") + "\". ", 0), 0u);
+  EXPECT_TRUE(dialogs_.notices.empty());
+  EXPECT_FALSE(fs::exists(dir_ / "DeleteTextures.txt"));
+  EXPECT_EQ(Label(form), "Current hash list: ");
+}
+
+}  // namespace
