@@ -46,8 +46,11 @@ std::string FullPathName(const std::string& path) {
     start = end + 1;
   }
   std::string result;
-  for (const auto& part : parts) result += "/" + part;
-  if (result.empty()) result = "/";
+  for (const auto& part : parts) {
+    result.push_back('/');
+    result.append(part);
+  }
+  if (result.empty()) result.push_back('/');
   // Keep a trailing separator the caller gave (a folder name).
   if (absolute.back() == '/' && result.back() != '/') result += '/';
   return result;

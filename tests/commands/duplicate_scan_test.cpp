@@ -1,0 +1,166 @@
+#include "commands/duplicate_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "command_fixture.h"
+#include "platform/errors.h"
+#include "support/trash_home.h"
+
+namespace morvalin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CommandTest;
+using testing::FakeFrontEnd;
+using testing::kMd5OfA;
+using testing::kMd5OfAbc;
+using testing::kMd5OfDigest;
+using testing::ReadWholeFile;
+using testing::TrashFolder;
+
+class DuplicateScanTest : public CommandTest {
+ protected:
+  // A hash list of "a" and "abc", and a tree with two copies of "abc", one
+  // of "a" and one texture that is in no list.
+  void SetUp() override {
+    data_.WriteFile("HashList.db", std::string(kMd5OfA) + "\r\n" + kMd5OfAbc + "\r\n");
+    tree_.WriteFile("Sub/b.dds", "abc");
+    tree_.WriteFile("a.DDS", "abc");
+    tree_.WriteFile("Sub/Deep/z.dds", "a");
+    tree_.WriteFile("unique.dds", "message digest");
+  }
+
+  std::string ExpectedReport() const {
+    return (tree_ / "a.DDS") + "\r\n" + (tree_ / "Sub/b.dds") + "\r\n" + (tree_ / "Sub/Deep/z.dds") +
+           "\r\n";
+  }
+
+  static bool InTrash(const std::string& original) {
+    const std::string name = fs::path(original).filename().string();
+    const std::string info = ReadWholeFile(TrashFolder() + "/info/" + name + ".trashinfo");
+    return fs::exists(TrashFolder() + "/files/" + name) &&
+           info.find("\nPath=" + original + "\n") != std::string::npos;
+  }
+};
+
+TEST_F(DuplicateScanTest, TestRunReportsSortedDuplicatesAndMovesNothing) {
+  FakeFrontEnd ui(tree_.Path());
+  ScanForDuplicates(ui, AppPath(), ScanMode::Test);
+  // Sorted ignoring case and by the locale: "a.DDS" before "Sub/...".
+  EXPECT_EQ(ReportText(), ExpectedReport());
+  EXPECT_TRUE(Exists(tree_ / "a.DDS"));
+  EXPECT_TRUE(Exists(tree_ / "Sub/b.dds"));
+  EXPECT_TRUE(Exists(tree_ / "Sub/Deep/z.dds"));
+  EXPECT_EQ(ui.notices, std::vector<std::string>{"Done! DeleteTextures.txt was created"});
+  EXPECT_TRUE(ui.statusTexts.empty());
+}
+
+TEST_F(DuplicateScanTest, MoveRunReportsTheSameAndTrashesEachDuplicate) {
+  FakeFrontEnd ui(tree_.Path());
+  ScanForDuplicates(ui, AppPath(), ScanMode::Move);
+  EXPECT_EQ(ReportText(), ExpectedReport());
+  for (const char* moved : {"a.DDS", "Sub/b.dds", "Sub/Deep/z.dds"}) {
+    EXPECT_FALSE(Exists(tree_ / moved)) << moved;
+    EXPECT_TRUE(InTrash(tree_ / moved)) << moved;
+  }
+  EXPECT_TRUE(Exists(tree_ / "unique.dds"));
+  EXPECT_EQ(ui.notices, std::vector<std::string>{"Done! DeleteTextures.txt was created"});
+}
+
+TEST_F(DuplicateScanTest, NameThatIsNotUtf8IsReportedAndTrashedByteForByte) {
+  const std::string odd = tree_ / "odd\xff\xfe.dds";
+  tree_.WriteFile("odd\xff\xfe.dds", "abc");
+  FakeFrontEnd ui(tree_.Path());
+  ScanForDuplicates(ui, AppPath(), ScanMode::Move);
+  EXPECT_NE(ReportText().find(odd + "\r\n"), std::string::npos);
+  EXPECT_FALSE(Exists(odd));
+  EXPECT_TRUE(fs::exists(TrashFolder() + "/files/odd\xff\xfe.dds"));
+}
+
+TEST_F(DuplicateScanTest, LineComparisonIgnoresCaseButNotBlanks) {
+  // Upper case matches; a trailing blank does not.
+  data_.WriteFile("HashList.db",
+                  std::string("900150983CD24FB0D6963F7D28E17F72\r\n") + kMd5OfA + " \r\n");
+  FakeFrontEnd ui(tree_.Path());
+  ScanForDuplicates(ui, AppPath(), ScanMode::Test);
+  EXPECT_EQ(ReportText(), (tree_ / "a.DDS") + "\r\n" + (tree_ / "Sub/b.dds") + "\r\n");
+}
+
+TEST_F(DuplicateScanTest, NoDuplicatesGivesEmptyReportAndStillNotifies) {
+  data_.WriteFile("HashList.db", std::string(kMd5OfDigest).replace(0, 1, "0") + "\r\n");
+  data_.WriteFile("DeleteTextures.txt", "stale report\r\n");
+  FakeFrontEnd ui(tree_.Path());
+  ScanForDuplicates(ui, AppPath(), ScanMode::Move);
+  EXPECT_TRUE(Exists(ReportPath()));
+  EXPECT_EQ(ReportText(), "");
+  EXPECT_EQ(ui.notices.size(), 1u);
+}
+
+TEST_F(DuplicateScanTest, CancellingChangesNothingInEitherMode) {
+  data_.WriteFile("DeleteTextures.txt", "old\r\n");
+  for (ScanMode mode : {ScanMode::Test, ScanMode::Move}) {
+    FakeFrontEnd ui(std::nullopt);
+    ScanForDuplicates(ui, AppPath(), mode);
+    EXPECT_EQ(ReportText(), "old\r\n");
+    EXPECT_TRUE(Exists(tree_ / "a.DDS"));
+    EXPECT_TRUE(ui.notices.empty());
+  }
+}
+
+TEST_F(DuplicateScanTest, MissingHashListStopsBeforeAnythingIsMoved) {
+  fs::remove(HashListPath());
+  FakeFrontEnd ui(tree_.Path());
+  try {
+    ScanForDuplicates(ui, AppPath(), ScanMode::Move);
+    FAIL() << "scan ran without a hash list";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + HashListPath() + "\". ", 0), 0u);
+  }
+  EXPECT_FALSE(Exists(ReportPath()));
+  EXPECT_TRUE(Exists(tree_ / "a.DDS"));
+  EXPECT_TRUE(ui.notices.empty());
+}
+
+TEST_F(DuplicateScanTest, UnreadableTextureStopsWhereItIsAndKeepsEarlierMoves) {
+  data_.WriteFile("DeleteTextures.txt", "old\r\n");
+  // The top folder's files come before the subfolders' in search order, so the
+  // broken link below Sub is reached after a.DDS was moved.
+  fs::remove_all(tree_ / "Sub");
+  tree_.MakeDir("Sub");
+  fs::create_symlink(tree_ / "nowhere", tree_ / "Sub/broken.dds");
+  tree_.WriteFile("Sub/Later/after.dds", "abc");
+  FakeFrontEnd ui(tree_.Path());
+  EXPECT_THROW(ScanForDuplicates(ui, AppPath(), ScanMode::Move), EFOpenError);
+  EXPECT_TRUE(InTrash(tree_ / "a.DDS"));
+  EXPECT_TRUE(Exists(tree_ / "Sub/Later/after.dds"));
+  EXPECT_EQ(ReportText(), "old\r\n");
+  EXPECT_TRUE(ui.notices.empty());
+}
+
+TEST_F(DuplicateScanTest, UnwritableReportFailsAfterTheMoves) {
+  data_.WriteFile("DeleteTextures.txt", "old\r\n");
+  fs::permissions(ReportPath(), fs::perms::owner_read);
+  FakeFrontEnd ui(tree_.Path());
+  EXPECT_THROW(ScanForDuplicates(ui, AppPath(), ScanMode::Move), EFCreateError);
+  EXPECT_TRUE(InTrash(tree_ / "a.DDS"));
+  EXPECT_EQ(ReportText(), "old\r\n");
+  EXPECT_TRUE(ui.notices.empty());
+}
+
+TEST_F(DuplicateScanTest, FileTheTrashRefusesStaysAndIsStillListed) {
+  // A plain file where the trash folder should be makes every move fail.
+  fs::remove_all(TrashFolder());
+  std::ofstream(TrashFolder()) << "not a folder";
+  FakeFrontEnd ui(tree_.Path());
+  ScanForDuplicates(ui, AppPath(), ScanMode::Move);
+  fs::remove(TrashFolder());
+  EXPECT_EQ(ReportText(), ExpectedReport());
+  EXPECT_TRUE(Exists(tree_ / "a.DDS"));
+  EXPECT_TRUE(Exists(tree_ / "Sub/Deep/z.dds"));
+}
+
+}  // namespace
+}  // namespace morvalin

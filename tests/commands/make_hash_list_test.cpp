@@ -1,0 +1,96 @@
+#include "commands/make_hash_list.h"
+
+#include <gtest/gtest.h>
+
+#include "command_fixture.h"
+#include "platform/errors.h"
+
+namespace morvalin {
+namespace {
+
+using testing::CommandTest;
+using testing::FakeFrontEnd;
+using testing::kMd5OfA;
+using testing::kMd5OfAbc;
+using testing::kMd5OfDigest;
+
+class MakeHashListTest : public CommandTest {};
+
+TEST_F(MakeHashListTest, SavesEachDistinctDigestOnceSortedAndCountsThem) {
+  tree_.WriteFile("one.dds", "abc");
+  tree_.WriteFile("Sub/copy.DDS", "abc");
+  tree_.WriteFile("Sub/Deep/a.dds", "a");
+  tree_.WriteFile("Sub/md.dds", "message digest");
+  tree_.WriteFile("Sub/skip.dds.bak", "not a texture");
+  tree_.WriteFile(".hidden/in-dot-folder.dds", "hidden content");
+
+  FakeFrontEnd ui(tree_.Path());
+  MakeNewHashList(ui, AppPath());
+
+  EXPECT_EQ(ui.chooserStarts, std::vector<std::string>{AppPath()});
+  EXPECT_EQ(HashListText(), std::string(kMd5OfA) + "\r\n" + kMd5OfAbc + "\r\n" + kMd5OfDigest + "\r\n");
+  EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"Current hash list: 3 records"});
+  EXPECT_EQ(ui.notices, std::vector<std::string>{"Done! HashList.db was created"});
+}
+
+TEST_F(MakeHashListTest, SecondRunReplacesTheWholeList) {
+  data_.WriteFile("HashList.db", std::string(kMd5OfA) + "\r\n" + kMd5OfDigest + "\r\n");
+  tree_.WriteFile("only.dds", "abc");
+  FakeFrontEnd ui(tree_.Path());
+  MakeNewHashList(ui, AppPath());
+  EXPECT_EQ(HashListText(), std::string(kMd5OfAbc) + "\r\n");
+  EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"Current hash list: 1 records"});
+}
+
+TEST_F(MakeHashListTest, TreeWithoutTexturesGivesEmptyListAndStillNotifies) {
+  tree_.WriteFile("readme.txt", "no textures here");
+  FakeFrontEnd ui(tree_.Path());
+  MakeNewHashList(ui, AppPath());
+  EXPECT_TRUE(Exists(HashListPath()));
+  EXPECT_EQ(HashListText(), "");
+  EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"Current hash list: 0 records"});
+  EXPECT_EQ(ui.notices.size(), 1u);
+}
+
+TEST_F(MakeHashListTest, CancellingTheFolderChoiceChangesNothing) {
+  data_.WriteFile("HashList.db", "old\r\n");
+  tree_.WriteFile("a.dds", "a");
+  FakeFrontEnd ui(std::nullopt);
+  MakeNewHashList(ui, AppPath());
+  EXPECT_EQ(HashListText(), "old\r\n");
+  EXPECT_TRUE(ui.statusTexts.empty());
+  EXPECT_TRUE(ui.notices.empty());
+}
+
+TEST_F(MakeHashListTest, UnreadableTextureStopsAndKeepsTheOldList) {
+  data_.WriteFile("HashList.db", "old\r\n");
+  tree_.WriteFile("a.dds", "a");
+  std::filesystem::create_symlink(tree_ / "missing-target", tree_ / "broken.dds");
+  FakeFrontEnd ui(tree_.Path());
+  try {
+    MakeNewHashList(ui, AppPath());
+    FAIL() << "a texture that cannot be opened did not stop the command";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + (tree_ / "broken.dds") + "\". ", 0),
+              0u)
+        << e.what();
+  }
+  EXPECT_EQ(HashListText(), "old\r\n");
+  EXPECT_TRUE(ui.statusTexts.empty());
+  EXPECT_TRUE(ui.notices.empty());
+}
+
+TEST_F(MakeHashListTest, UnwritableHashListKeepsOldFileAndShowsNothing) {
+  const std::string old = std::string(kMd5OfA) + "\r\n";
+  data_.WriteFile("HashList.db", old);
+  std::filesystem::permissions(HashListPath(), std::filesystem::perms::owner_read);
+  tree_.WriteFile("b.dds", "abc");
+  FakeFrontEnd ui(tree_.Path());
+  EXPECT_THROW(MakeNewHashList(ui, AppPath()), EFCreateError);
+  EXPECT_EQ(HashListText(), old);
+  EXPECT_TRUE(ui.statusTexts.empty());
+  EXPECT_TRUE(ui.notices.empty());
+}
+
+}  // namespace
+}  // namespace morvalin

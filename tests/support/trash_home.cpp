@@ -1,0 +1,24 @@
+#include "support/trash_home.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace morvalin::testing {
+
+const std::string& UseTemporaryTrash() {
+  static const std::string home = [] {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "morvalin-trash-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    // GIO uses the home trash only for files on the same device as HOME, so
+    // both point at the temporary folder, next to the test trees.
+    setenv("XDG_DATA_HOME", pattern.c_str(), 1);
+    setenv("HOME", pattern.c_str(), 1);
+    return pattern;
+  }();
+  return home;
+}
+
+std::string TrashFolder() { return UseTemporaryTrash() + "/Trash"; }
+
+}  // namespace morvalin::testing
