@@ -1,0 +1,172 @@
+// The string list in memory: lookup, sorted insertion, sorting, copying and
+// SortUnique, all under the one line comparison.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "store/string_list.h"
+
+namespace morvalin {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TStringList ListOf(const Lines& lines) {
+  TStringList list;
+  for (const std::string& line : lines) list.Add(line);
+  return list;
+}
+
+const std::string d1 = "0123456789abcdef0123456789abcdef";
+const std::string d2 = "5d41402abc4b2a76b9719d911017c592";
+const std::string d3 = "d41d8cd98f00b204e9800998ecf8427e";
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+TEST(IndexOf, MatchesIgnoringCaseAndGivesTheFirstEqualLine) {
+  const TStringList list = ListOf({d1, Upper(d2), d3, d2});
+  EXPECT_EQ(list.IndexOf(d2), 1);
+  EXPECT_EQ(list.IndexOf(Upper(d3)), 2);
+  EXPECT_EQ(list.IndexOf(d1), 0);
+}
+
+TEST(IndexOf, BlanksBelongToTheLine) {
+  const TStringList list = ListOf({d1 + " ", " " + d2});
+  EXPECT_EQ(list.IndexOf(d1), -1);
+  EXPECT_EQ(list.IndexOf(d2), -1);
+  EXPECT_EQ(list.IndexOf(d1 + " "), 0);
+  EXPECT_EQ(TStringList().IndexOf(d1), -1);
+}
+
+TEST(Add, UnsortedListAppends) {
+  TStringList list;
+  EXPECT_EQ(list.Add("b"), 0);
+  EXPECT_EQ(list.Add("a"), 1);
+  EXPECT_EQ(list.Add("b"), 2);
+  EXPECT_EQ(list.Lines(), (Lines{"b", "a", "b"}));
+}
+
+TEST(Add, SortedListWithDupIgnoreKeepsOrderAndRefusesEqualLines) {
+  TStringList list;
+  list.SetSorted(true);
+  ASSERT_EQ(list.Duplicates(), TDuplicates::dupIgnore);
+  EXPECT_EQ(list.Add("m"), 0);
+  EXPECT_EQ(list.Add("c"), 0);
+  EXPECT_EQ(list.Add("x"), 2);
+  EXPECT_EQ(list.Add("f"), 1);
+  EXPECT_EQ(list.Add("M"), 2);  // equal to "m", not added
+  EXPECT_EQ(list.Add("C"), 0);
+  EXPECT_EQ(list.Lines(), (Lines{"c", "f", "m", "x"}));
+}
+
+TEST(Add, SortedListWithOtherDuplicateRules) {
+  TStringList accepting;
+  accepting.SetDuplicates(TDuplicates::dupAccept);
+  accepting.SetSorted(true);
+  accepting.Add("b");
+  accepting.Add("a");
+  EXPECT_EQ(accepting.Add("B"), 2);
+  EXPECT_EQ(accepting.Lines(), (Lines{"a", "b", "B"}));
+
+  TStringList refusing;
+  refusing.SetDuplicates(TDuplicates::dupError);
+  refusing.SetSorted(true);
+  refusing.Add("a");
+  EXPECT_THROW(refusing.Add("A"), Exception);
+  EXPECT_EQ(refusing.Count(), 1);
+}
+
+TEST(Sort, PathsSortIgnoringCase) {
+  TStringList list = ListOf({"/t/Banana.dds", "/t/cherry.dds", "/t/apple.dds", "/t/Apricot.dds"});
+  list.Sort();
+  EXPECT_EQ(list.Lines(), (Lines{"/t/apple.dds", "/t/Apricot.dds", "/t/Banana.dds", "/t/cherry.dds"}));
+}
+
+TEST(Sort, SeparatorAndPunctuationBeforeDigitsBeforeLetters) {
+  TStringList list = ListOf({"/t/a", "/t/1", "/t/_", "/t/ ", "/t/.", "/t/Z", "/t/9"});
+  list.Sort();
+  const Lines& lines = list.Lines();
+  const auto at = [&lines](const char* line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+  for (const char* punctuation : {"/t/_", "/t/ ", "/t/."}) EXPECT_LT(at(punctuation), at("/t/1")) << punctuation;
+  EXPECT_LT(at("/t/1"), at("/t/9"));
+  EXPECT_LT(at("/t/9"), at("/t/a"));
+  EXPECT_LT(at("/t/a"), at("/t/Z"));
+}
+
+TEST(Sort, DigestsSortInCharacterOrder) {
+  Lines digests;
+  unsigned state = 12345;
+  for (int i = 0; i < 500; ++i) {
+    char digest[33];
+    for (int k = 0; k < 32; ++k) {
+      state = state * 1103515245U + 12345U;
+      digest[k] = "0123456789abcdef"[(state >> 16) & 15];
+    }
+    digest[32] = '\0';
+    digests.push_back(digest);
+  }
+  TStringList list = ListOf(digests);
+  list.Sort();
+  std::sort(digests.begin(), digests.end());
+  EXPECT_EQ(list.Lines(), digests);
+}
+
+TEST(Sort, SortedFlagSortsOnceAndLaterSortsDoNothing) {
+  TStringList list = ListOf({"c", "a", "b"});
+  list.SetSorted(true);
+  EXPECT_EQ(list.Lines(), (Lines{"a", "b", "c"}));
+  EXPECT_THROW(list.Put(0, "z"), std::logic_error);
+}
+
+TEST(Put, ReplacesTheLine) {
+  TStringList list = ListOf({"/t/a.dds", "/t/b.dds"});
+  list.Put(1, d2);
+  EXPECT_EQ(list.Lines(), (Lines{"/t/a.dds", d2}));
+  EXPECT_THROW(list.Put(2, d1), std::out_of_range);
+}
+
+TEST(Assign, CopiesLinesAndSettingsWithoutResorting) {
+  TStringList source = ListOf({"b", "a"});
+  source.SetDuplicates(TDuplicates::dupAccept);
+  TStringList target = ListOf({"old"});
+  target.SetSorted(true);
+  target.Assign(source);
+  EXPECT_EQ(target.Lines(), (Lines{"b", "a"}));
+  EXPECT_FALSE(target.Sorted());
+  EXPECT_EQ(target.Duplicates(), TDuplicates::dupAccept);
+}
+
+TEST(SortUnique, KeepsOneOfEachInAscendingOrder) {
+  TStringList list = ListOf({d2, d1, d2, d3});
+  SortUnique(list);
+  EXPECT_EQ(list.Lines(), (Lines{d1, d2, d3}));
+  EXPECT_TRUE(list.Sorted());
+  EXPECT_EQ(list.Duplicates(), TDuplicates::dupIgnore);
+}
+
+TEST(SortUnique, LinesEqualApartFromCaseCountOnce) {
+  TStringList list = ListOf({d3, Upper(d1), d1, Upper(d3), d2});
+  SortUnique(list);
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(Upper(list[0]), Upper(d1));
+  EXPECT_EQ(list[1], d2);
+  EXPECT_EQ(Upper(list[2]), Upper(d3));
+}
+
+TEST(SortUnique, EmptyListStaysEmpty) {
+  TStringList list;
+  SortUnique(list);
+  EXPECT_EQ(list.Count(), 0);
+}
+
+}  // namespace
+}  // namespace morvalin
