@@ -1,0 +1,38 @@
+// Digesting many files on worker threads. A job list hands out files and
+// takes their digests; the workers below pull from it until it runs dry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace morvalin {
+
+// Thread-safe: every member may be called from several workers at once.
+class DigestJobs {
+ public:
+  virtual ~DigestJobs() = default;
+
+  // The next file to digest. False when none is left or the command stops.
+  virtual bool Take(size_t& index, std::string& path) = 0;
+  // The file's digest, 32 lowercase hexadecimal characters.
+  virtual void Finish(size_t index, std::string digest) = 0;
+  // The file could not be digested (EFOpenError, EReadError, ECancelled).
+  virtual void Fail(size_t index, std::exception_ptr error) = 0;
+  // Asked before every read request: false when the command was cancelled,
+  // so the worker gives up the file at once.
+  virtual bool MayRead() = 0;
+  // Bytes just read, for progress.
+  virtual void BytesRead(size_t count) = 0;
+};
+
+// Size of each read request of the batch digests.
+inline constexpr size_t kDigestReadSize = 1 << 20;
+
+// One file at a time with the one-stream MD5, in large reads into one
+// buffer. Runs until `jobs` has no more files. Never throws: each file's
+// error goes to Fail.
+void DigestJobsOneAtATime(DigestJobs& jobs);
+
+}  // namespace morvalin

@@ -1,0 +1,48 @@
+#include "scan/id_hash.h"
+
+#include <algorithm>
+
+namespace morvalin {
+
+TIdBytes TIdHash::HashStream(TIdStream& AStream) { return HashStream(AStream, -1, -1); }
+
+TIdBytes TIdHash::HashStream(TIdStream& AStream, int64_t AStartPos, int64_t ASize) {
+  if (AStartPos >= 0) AStream.SetPosition(AStartPos);
+  // A position past the end leaves nothing to digest, not a negative count.
+  int64_t count = std::max<int64_t>(AStream.Size() - AStream.Position(), 0);
+  if (ASize >= 0) count = std::min(ASize, count);
+  return DigestFromStream(AStream, count);
+}
+
+std::string TIdHash::HashStreamAsHex(TIdStream& AStream) { return DigestToHex(HashStream(AStream)); }
+
+std::string TIdHash::HashStreamAsHex(TIdStream& AStream, int64_t AStartPos, int64_t ASize) {
+  return DigestToHex(HashStream(AStream, AStartPos, ASize));
+}
+
+TIdBytes TIdHash::HashBytes(const TIdBytes& ABytes) {
+  TIdBytesStream stream(ABytes);
+  return HashStream(stream);
+}
+
+std::string TIdHash::HashBytesAsHex(const TIdBytes& ABytes) { return DigestToHex(HashBytes(ABytes)); }
+
+TIdBytes TIdHash::HashString(const std::string& AStr, TIdTextEncoding AEncoding) {
+  return HashBytes(EncodeText(AStr, AEncoding));
+}
+
+std::string TIdHash::HashStringAsHex(const std::string& AStr, TIdTextEncoding AEncoding) {
+  return DigestToHex(HashString(AStr, AEncoding));
+}
+
+std::string BytesToHex(const uint8_t* bytes, size_t count) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text(count * 2, '0');
+  for (size_t i = 0; i < count; ++i) {
+    text[2 * i] = kDigits[bytes[i] >> 4];
+    text[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
+}  // namespace morvalin

@@ -1,0 +1,33 @@
+// MD5 fed piece by piece: the RFC 1321 message frame over Md5Compress, for
+// callers that read a file themselves (the batch digests).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace morvalin {
+
+class Md5Stream {
+ public:
+  Md5Stream() { Reset(); }
+
+  void Reset();
+  void Update(const uint8_t* data, size_t count);
+  // Pads, compresses the final blocks and returns the digest as 32 lowercase
+  // hexadecimal characters. Reset before using the object again.
+  std::string FinishHex();
+
+ private:
+  uint32_t state_[4];
+  uint64_t length_ = 0;
+  std::array<uint8_t, 64> block_{};
+  size_t filled_ = 0;
+};
+
+// The 16 digest bytes of `state` (A, B, C, D, least significant byte first)
+// as 32 lowercase hexadecimal characters.
+std::string Md5StateToLowerHex(const uint32_t state[4]);
+
+}  // namespace morvalin
