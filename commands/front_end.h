@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "commands/command_monitor.h"
+
 namespace morvalin {
 
 class FrontEnd {
@@ -19,6 +21,15 @@ class FrontEnd {
   virtual void ShowNotice(const std::string& text) = 0;
   // Replaces the status text of the main window.
   virtual void SetStatusText(const std::string& text) = 0;
+
+  // Progress and cancel of the running command, shared with the front end's
+  // progress display.
+  CommandMonitor& Monitor() { return monitor_; }
+  // Digest workers of a command; 0 lets the command choose.
+  unsigned digestWorkers = 0;
+
+ private:
+  CommandMonitor monitor_;
 };
 
 }  // namespace morvalin

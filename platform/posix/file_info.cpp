@@ -1,12 +1,64 @@
 #include "platform/file_info.h"
 
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
 
 namespace morvalin {
 
 bool IsExistingFolder(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+uint64_t FileSizeOrZero(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || info.st_size < 0) return 0;
+  return static_cast<uint64_t>(info.st_size);
+}
+
+namespace {
+
+// "1" or "0" from a queue/rotational file; nothing when it is absent.
+int ReadFlag(const std::string& path) {
+  std::ifstream in(path);
+  int value = -1;
+  if (in >> value) return value;
+  return -1;
+}
+
+}  // namespace
+
+bool IsOnRotationalDisk(const std::string& folder) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) return false;
+  // The block device of the file system; a partition keeps its disk's queue
+  // one level up.
+  const std::string device = "/sys/dev/block/" + std::to_string(major(info.st_dev)) + ":" +
+                             std::to_string(minor(info.st_dev));
+  char* resolved = realpath(device.c_str(), nullptr);
+  if (resolved == nullptr) return false;
+  const std::string path = resolved;
+  std::free(resolved);
+  int flag = ReadFlag(path + "/queue/rotational");
+  if (flag < 0) flag = ReadFlag(path + "/../queue/rotational");
+  return flag == 1;
+}
+
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? hardware : 1;
 }
 
 }  // namespace morvalin

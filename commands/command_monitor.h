@@ -1,0 +1,59 @@
+// Progress of the running command and the user's request to cancel it. The
+// command and its workers write it from any thread; the front end reads it
+// a few times a second.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace morvalin {
+
+enum class CommandPhase { Idle, Searching, Digesting, Writing };
+
+struct ProgressSnapshot {
+  CommandPhase phase = CommandPhase::Idle;
+  uint64_t foldersSearched = 0;
+  uint64_t filesFound = 0;
+  uint64_t filesDone = 0;
+  uint64_t filesTotal = 0;
+  uint64_t bytesDone = 0;
+  uint64_t bytesTotal = 0;
+};
+
+class CommandMonitor {
+ public:
+  void Start(CommandPhase phase) { phase_.store(phase, std::memory_order_relaxed); }
+  void FolderSearched(uint64_t filesSoFar) {
+    folders_.fetch_add(1, std::memory_order_relaxed);
+    filesFound_.store(filesSoFar, std::memory_order_relaxed);
+  }
+  void StartDigesting(uint64_t files, uint64_t bytes) {
+    filesTotal_.store(files, std::memory_order_relaxed);
+    bytesTotal_.store(bytes, std::memory_order_relaxed);
+    phase_.store(CommandPhase::Digesting, std::memory_order_relaxed);
+  }
+  void FileDone() { filesDone_.fetch_add(1, std::memory_order_relaxed); }
+  void BytesRead(uint64_t count) { bytesDone_.fetch_add(count, std::memory_order_relaxed); }
+
+  // Asked from the front end's thread; the command stops at its next read.
+  void RequestCancel() { cancel_.store(true, std::memory_order_relaxed); }
+  bool CancelRequested() const { return cancel_.load(std::memory_order_relaxed); }
+  // Throws ECancelled once a cancel was requested.
+  void ThrowIfCancelled() const;
+
+  ProgressSnapshot Snapshot() const;
+  // Back to the state of a command that has not started.
+  void Reset();
+
+ private:
+  std::atomic<CommandPhase> phase_{CommandPhase::Idle};
+  std::atomic<uint64_t> folders_{0};
+  std::atomic<uint64_t> filesFound_{0};
+  std::atomic<uint64_t> filesDone_{0};
+  std::atomic<uint64_t> filesTotal_{0};
+  std::atomic<uint64_t> bytesDone_{0};
+  std::atomic<uint64_t> bytesTotal_{0};
+  std::atomic<bool> cancel_{false};
+};
+
+}  // namespace morvalin

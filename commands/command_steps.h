@@ -1,0 +1,19 @@
+// Steps the commands share.
+#pragma once
+
+#include <string>
+
+#include "commands/digest_pipeline.h"
+#include "commands/front_end.h"
+#include "store/string_list.h"
+
+namespace morvalin {
+
+// The full path of every texture below `folder`, in search order, with the
+// search's progress on the front end's monitor.
+TStringList SearchTextures(FrontEnd& ui, const std::string& folder);
+
+// Pipeline settings for a tree below `folder`.
+PipelineOptions DigestOptionsFor(const FrontEnd& ui, const std::string& folder);
+
+}  // namespace morvalin

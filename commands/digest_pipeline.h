@@ -1,0 +1,76 @@
+// Digests the files of a command on worker threads, reading ahead in search
+// order, and hands the results back strictly in that order, so the command
+// does each lookup, move and stop exactly where a one-by-one loop would.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commands/command_monitor.h"
+#include "scan/digest_jobs.h"
+#include "store/string_list.h"
+
+namespace morvalin {
+
+struct PipelineOptions {
+  unsigned workers = 0;                    // 0: one per core, one on a rotating disk
+  size_t maxFilesAhead = 512;              // files taken but not yet consumed
+  uint64_t maxBytesAhead = uint64_t{1} << 30;  // their bytes, but always one per worker
+  // What each worker runs; the one-stream engine unless a faster one is set.
+  std::function<void(DigestJobs&)> worker;
+};
+
+// The worker count for a tree below `folder` when none is asked for.
+unsigned DefaultDigestWorkers(const std::string& folder);
+
+class DigestPipeline : private DigestJobs {
+ public:
+  // Starts digesting `files` (which must outlive the pipeline). Reports file
+  // and byte counts to `monitor` and stops reading once it is cancelled.
+  DigestPipeline(const TStringList& files, CommandMonitor& monitor, PipelineOptions options);
+  // Stops the workers (abandoning what they have in hand) and waits for them.
+  ~DigestPipeline() override;
+  DigestPipeline(const DigestPipeline&) = delete;
+  DigestPipeline& operator=(const DigestPipeline&) = delete;
+
+  // The digest of the next file in search order; waits for it. Throws that
+  // file's error (EFOpenError, EReadError), or ECancelled once cancelled.
+  std::string Next();
+
+ private:
+  struct Slot {
+    std::string digest;
+    std::exception_ptr error;
+    bool ready = false;
+  };
+
+  bool Take(size_t& index, std::string& path) override;
+  void Finish(size_t index, std::string digest) override;
+  void Fail(size_t index, std::exception_ptr error) override;
+  bool MayRead() override;
+  void BytesRead(size_t count) override;
+  void Stop();
+
+  const TStringList& files_;
+  CommandMonitor& monitor_;
+  PipelineOptions options_;
+  std::vector<uint64_t> sizes_;
+
+  std::mutex mutex_;
+  std::condition_variable workAvailable_;  // workers wait for room ahead
+  std::condition_variable resultReady_;    // the command waits for its file
+  std::vector<Slot> slots_;
+  size_t nextToTake_ = 0;
+  size_t nextToConsume_ = 0;
+  uint64_t bytesAhead_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace morvalin

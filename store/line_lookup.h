@@ -1,0 +1,42 @@
+// Membership in a list of lines, answering exactly as IndexOf(text) >= 0
+// would, without a pass over the whole list per question.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "store/string_list.h"
+
+namespace morvalin {
+
+class LineLookup {
+ public:
+  // `lines` must outlive the lookup and stay unchanged.
+  explicit LineLookup(const TStringList& lines);
+
+  // True when some line compares equal to `text` under the line comparison.
+  bool Contains(std::string_view text) const;
+
+ private:
+  using Digest = std::array<uint64_t, 2>;
+  const std::unordered_set<std::string>& AllKeys() const;
+
+  const TStringList& lines_;
+  // Lines made only of hexadecimal digits compare equal exactly when they are
+  // equal apart from letter case: 32-digit ones (digests) as 128-bit values,
+  // sorted, the rest lower-cased.
+  std::vector<Digest> digests_;
+  std::unordered_set<std::string> otherHex_;
+  // Collation keys of every other line (blanks, ignorable characters, ...).
+  std::unordered_set<std::string> otherKeys_;
+  // Keys of all lines, built on the first question that is not hexadecimal.
+  mutable std::once_flag allKeysBuilt_;
+  mutable std::unordered_set<std::string> allKeys_;
+};
+
+}  // namespace morvalin

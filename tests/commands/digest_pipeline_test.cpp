@@ -1,0 +1,144 @@
+#include "commands/digest_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "command_fixture.h"
+#include "commands/duplicate_scan.h"
+#include "commands/make_hash_list.h"
+#include "platform/errors.h"
+#include "scan/find_files.h"
+#include "scan/get_file_hash.h"
+#include "support/trash_home.h"
+
+namespace morvalin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CommandTest;
+using testing::FakeFrontEnd;
+using testing::TempDir;
+
+PipelineOptions Workers(unsigned count) {
+  PipelineOptions options;
+  options.workers = count;
+  return options;
+}
+
+TEST(DigestPipeline, ResultsComeInSearchOrderWithManyWorkers) {
+  TempDir dir;
+  TStringList files;
+  for (int i = 0; i < 120; ++i) {
+    // Sizes from 0 to several reads, so workers finish out of order.
+    const size_t size = static_cast<size_t>((i * 7919) % 5 == 0 ? (i * 37001) % 3000000 : i);
+    files.Add(dir.WriteFile("f" + std::to_string(i) + ".dds", std::string(size, char('a' + i % 26))));
+  }
+  CommandMonitor monitor;
+  PipelineOptions options;
+  options.workers = 8;
+  options.maxFilesAhead = 16;
+  options.maxBytesAhead = 1 << 20;
+  DigestPipeline pipeline(files, monitor, options);
+  for (int i = 0; i < files.Count(); ++i) EXPECT_EQ(pipeline.Next(), GetFileHash(files[i])) << i;
+  const ProgressSnapshot progress = monitor.Snapshot();
+  EXPECT_EQ(progress.filesDone, 120u);
+  EXPECT_EQ(progress.bytesDone, progress.bytesTotal);
+}
+
+TEST(DigestPipeline, FailingFileSurfacesAtItsOwnPlace) {
+  TempDir dir;
+  TStringList files;
+  files.Add(dir.WriteFile("a.dds", "a"));
+  files.Add(dir / "missing.dds");
+  files.Add(dir.WriteFile("c.dds", "abc"));
+  CommandMonitor monitor;
+  DigestPipeline pipeline(files, monitor, Workers(3));
+  EXPECT_EQ(pipeline.Next(), testing::kMd5OfA);
+  EXPECT_THROW(pipeline.Next(), EFOpenError);
+  EXPECT_EQ(pipeline.Next(), testing::kMd5OfAbc);
+}
+
+TEST(DigestPipeline, CancelStopsEvenWhenResultsAreReady) {
+  TempDir dir;
+  TStringList files;
+  for (int i = 0; i < 4; ++i) files.Add(dir.WriteFile(std::to_string(i) + ".dds", "x"));
+  CommandMonitor monitor;
+  DigestPipeline pipeline(files, monitor, Workers(2));
+  EXPECT_NO_THROW(pipeline.Next());
+  monitor.RequestCancel();
+  EXPECT_THROW(pipeline.Next(), ECancelled);
+}
+
+class PipelineCommandTest : public CommandTest {
+ protected:
+  // `count` textures that are all in the hash list, in one folder.
+  TStringList MakeDuplicates(int count) {
+    for (int i = 0; i < count; ++i) tree_.WriteFile("t" + std::to_string(i) + ".dds", "abc");
+    data_.WriteFile("HashList.db", std::string(testing::kMd5OfAbc) + "\r\n");
+    TStringList order;
+    FindFiles(order, tree_.Path(), "*.dds");
+    return order;
+  }
+  // Files of `order` that have left their place form a prefix of it.
+  int MovedPrefix(const TStringList& order) {
+    int moved = 0;
+    while (moved < order.Count() && !Exists(order[moved])) ++moved;
+    for (int i = moved; i < order.Count(); ++i) EXPECT_TRUE(Exists(order[i])) << order[i];
+    return moved;
+  }
+};
+
+TEST_F(PipelineCommandTest, FirstFailingFileStopsMovesAfterItWithManyWorkers) {
+  TStringList order = MakeDuplicates(60);
+  // Break the file at position 25 of the search order.
+  fs::remove(order[25]);
+  fs::create_symlink(tree_ / "nowhere", order[25]);
+  FakeFrontEnd ui(tree_.Path());
+  ui.digestWorkers = 8;
+  EXPECT_THROW(ScanForDuplicates(ui, AppPath(), ScanMode::Move), EFOpenError);
+  for (int i = 0; i < 25; ++i) EXPECT_FALSE(Exists(order[i])) << order[i];
+  EXPECT_EQ(MovedPrefix(order), 25);
+  EXPECT_FALSE(Exists(ReportPath()));
+}
+
+TEST_F(PipelineCommandTest, CancelKeepsEarlierMovesAndWritesNothing) {
+  TStringList order = MakeDuplicates(3000);
+  data_.WriteFile("DeleteTextures.txt", "old\r\n");
+  FakeFrontEnd ui(tree_.Path());
+  std::atomic<bool> done{false};
+  std::thread canceller([&] {
+    while (!done && ui.Monitor().Snapshot().filesDone < 10) std::this_thread::yield();
+    ui.Monitor().RequestCancel();
+  });
+  EXPECT_THROW(ScanForDuplicates(ui, AppPath(), ScanMode::Move), ECancelled);
+  done = true;
+  canceller.join();
+  const int moved = MovedPrefix(order);
+  EXPECT_GE(moved, 10);
+  EXPECT_LT(moved, order.Count());
+  EXPECT_EQ(ReportText(), "old\r\n");
+  EXPECT_TRUE(ui.notices.empty());
+}
+
+TEST_F(PipelineCommandTest, CancelledHashListCommandWritesNothing) {
+  data_.WriteFile("HashList.db", "old\r\n");
+  tree_.WriteFile("a.dds", "a");
+  // Cancelled as soon as the folder is chosen.
+  struct CancellingFrontEnd : FakeFrontEnd {
+    using FakeFrontEnd::FakeFrontEnd;
+    std::optional<std::string> ChooseFolder(const std::string& start) override {
+      Monitor().RequestCancel();
+      return FakeFrontEnd::ChooseFolder(start);
+    }
+  } ui(tree_.Path());
+  EXPECT_THROW(MakeNewHashList(ui, AppPath()), ECancelled);
+  EXPECT_EQ(HashListText(), "old\r\n");
+  EXPECT_TRUE(ui.statusTexts.empty());
+  EXPECT_TRUE(ui.notices.empty());
+}
+
+}  // namespace
+}  // namespace morvalin
