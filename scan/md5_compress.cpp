@@ -11,7 +11,9 @@ namespace {
 // The auxiliary functions of RFC 1321 in forms that need one operation less
 // than the textbook ones; the results are identical bit for bit.
 inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
-inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return y ^ (z & (x ^ y)); }
+// G's two terms share no bits, so they are added apart: the one without x
+// (the previous step's result) is ready early.
+inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return (x & z) + (y & ~z); }
 inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
 inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
 
