@@ -91,7 +91,7 @@ TEST_F(FormTest, LabelShowsTheNumberOfLinesOfTheHashList) {
     TForm1 form(ExeName(), dialogs);
 
     EXPECT_EQ(Label(form), c.status);
-    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors[0];
     EXPECT_EQ(ReadWholeFile(dir_ / "HashList.db"), c.content) << "start-up only reads the file";
     // The label sizes itself to the longer text.
     EXPECT_GE(form.Label1->width(), QFontMetrics(form.Label1->font()).horizontalAdvance(form.Label1->text()));
