@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +159,28 @@ TEST(FindFiles, FolderWithoutReadPermissionIsPassedOverSilently) {
   }
   EXPECT_EQ(Found(dir.Path()), std::vector<std::string>{dir / "open/a.dds"});
   fs::permissions(dir / "locked", fs::perms::owner_all);
+}
+
+// With only a few descriptors left, a search that kept one listing open per
+// level would fail deep down and lose the deepest file in silence.
+TEST(FindFiles, OneListingOpenAtAnyDepth) {
+  TempDir dir;
+  std::string deep = "t";
+  for (int level = 0; level < 40; ++level) deep += "/d";
+  const std::string deepest = dir.WriteFile(deep + "/deep.dds", "x");
+
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowestFree = dup(0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowestFree + 3);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  TStringList list;
+  FindFiles(list, dir / "t", "*.dds");
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(list.Lines(), std::vector<std::string>{deepest});
 }
 
 // A chain of folders whose path grows past what the system accepts in one
