@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <stdexcept>
 
 #include "platform/code_page.h"
@@ -16,6 +15,51 @@ namespace morvalin {
 namespace {
 
 bool LineLess(const std::string& a, const std::string& b) { return CompareLines(a, b) < 0; }
+
+// One line's place in a sort: its collation key in a shared buffer, the
+// key's first bytes as a number (which settles most comparisons without
+// touching the buffer), and the line's position, which breaks ties so that
+// equal lines keep their order.
+struct SortEntry {
+  uint64_t prefix;
+  size_t offset;
+  uint32_t length;
+  uint32_t index;
+};
+
+uint64_t KeyPrefix(std::string_view key) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < sizeof prefix; ++i) {
+    prefix = prefix << 8 | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0U);
+  }
+  return prefix;
+}
+
+// The positions of `lines` in ascending order of the line comparison, equal
+// lines in their original order. One collation key per line, then byte
+// comparisons: far cheaper than collating at each of the n log n steps, and
+// keys order exactly as CompareLines does.
+std::vector<uint32_t> AscendingOrder(const std::vector<std::string>& lines) {
+  std::string keys;
+  keys.reserve(lines.size() * 40);
+  std::vector<SortEntry> entries;
+  entries.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string key = CollationKey(lines[i]);
+    entries.push_back({KeyPrefix(key), keys.size(), static_cast<uint32_t>(key.size()), static_cast<uint32_t>(i)});
+    keys += key;
+  }
+  std::sort(entries.begin(), entries.end(), [&keys](const SortEntry& a, const SortEntry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const int order = std::string_view(keys).substr(a.offset, a.length).compare(
+        std::string_view(keys).substr(b.offset, b.length));
+    return order != 0 ? order < 0 : a.index < b.index;
+  });
+  std::vector<uint32_t> order;
+  order.reserve(entries.size());
+  for (const SortEntry& entry : entries) order.push_back(entry.index);
+  return order;
+}
 
 }  // namespace
 
@@ -38,7 +82,14 @@ int TStringList::Add(std::string text) {
   // Lines added in ascending order, as SortUnique adds them, go to the end
   // after one comparison.
   size_t position = lines_.size();
-  if (!lines_.empty() && CompareLines(text, lines_.back()) <= 0) {
+  const int toLast = lines_.empty() ? 1 : CompareLines(text, lines_.back());
+  if (toLast == 0 && duplicates_ == TDuplicates::dupIgnore &&
+      (position == 1 || CompareLines(lines_[position - 2], text) < 0)) {
+    // Equal to the last line and to no line before it: the repeat that
+    // SortUnique drops, found without a bisection.
+    return static_cast<int>(position - 1);
+  }
+  if (toLast <= 0) {
     position = static_cast<size_t>(std::lower_bound(lines_.begin(), lines_.end(), text, LineLess) - lines_.begin());
     if (CompareLines(lines_[position], text) == 0) {
       switch (duplicates_) {
@@ -65,15 +116,7 @@ int TStringList::IndexOf(std::string_view text) const {
 
 void TStringList::Sort() {
   if (sorted_ || lines_.size() < 2) return;
-  // One collation key per line, then plain byte comparisons: far cheaper than
-  // collating at each of the n log n comparisons. Keys order exactly as
-  // CompareLines does.
-  std::vector<std::string> keys;
-  keys.reserve(lines_.size());
-  for (const std::string& line : lines_) keys.push_back(CollationKey(line));
-  std::vector<uint32_t> order(lines_.size());
-  std::iota(order.begin(), order.end(), 0U);
-  std::stable_sort(order.begin(), order.end(), [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  const std::vector<uint32_t> order = AscendingOrder(lines_);
   std::vector<std::string> sortedLines;
   sortedLines.reserve(lines_.size());
   for (const uint32_t index : order) sortedLines.push_back(std::move(lines_[index]));

@@ -8,6 +8,7 @@
 #include <climits>
 #include <clocale>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -77,6 +78,12 @@ bool IsValidUtf8(std::string_view text) {
   const int32_t length = IcuLength(text.size());
   int32_t i = 0;
   while (i < length) {
+    // Eight ASCII bytes at a time: digests and most paths are all ASCII.
+    uint64_t word = 0;
+    if (length - i >= 8 && (std::memcpy(&word, bytes + i, 8), (word & 0x8080808080808080ULL) == 0)) {
+      i += 8;
+      continue;
+    }
     if (bytes[i] < 0x80) {
       ++i;
       continue;

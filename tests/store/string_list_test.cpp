@@ -65,6 +65,7 @@ TEST(Add, SortedListWithDupIgnoreKeepsOrderAndRefusesEqualLines) {
   EXPECT_EQ(list.Add("f"), 1);
   EXPECT_EQ(list.Add("M"), 2);  // equal to "m", not added
   EXPECT_EQ(list.Add("C"), 0);
+  EXPECT_EQ(list.Add("X"), 3);  // equal to the last line
   EXPECT_EQ(list.Lines(), (Lines{"c", "f", "m", "x"}));
 }
 
@@ -76,6 +77,10 @@ TEST(Add, SortedListWithOtherDuplicateRules) {
   accepting.Add("a");
   EXPECT_EQ(accepting.Add("B"), 2);
   EXPECT_EQ(accepting.Lines(), (Lines{"a", "b", "B"}));
+  // Switched to dupIgnore, an equal line is refused at the first of its group.
+  accepting.SetDuplicates(TDuplicates::dupIgnore);
+  EXPECT_EQ(accepting.Add("b"), 1);
+  EXPECT_EQ(accepting.Count(), 3);
 
   TStringList refusing;
   refusing.SetDuplicates(TDuplicates::dupError);
