@@ -3,7 +3,7 @@
 namespace morvalin::cli {
 
 const char* const kUsage =
-    "Usage: morvalin-cli COMMAND FOLDER [--data-dir DIR] [--quiet]\n"
+    "Usage: morvalin-cli COMMAND FOLDER [--data-dir DIR] [--jobs N] [--quiet]\n"
     "       morvalin-cli --help | --version\n"
     "\n"
     "Finds duplicate DDS textures by content.\n"
@@ -18,6 +18,8 @@ const char* const kUsage =
     "Options:\n"
     "  --data-dir DIR         folder of HashList.db and DeleteTextures.txt\n"
     "                         (default: the folder of this program)\n"
+    "  --jobs N               digest with N threads (default: one per core, one\n"
+    "                         on a rotating disk)\n"
     "  --quiet                show no progress\n"
     "  --help                 show this text\n"
     "  --version              show the version\n";
@@ -52,6 +54,24 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
         error = "--data-dir needs a folder";
         return std::nullopt;
       }
+    } else if (arg == "--jobs" || arg.rfind("--jobs=", 0) == 0) {
+      std::string value;
+      if (arg == "--jobs") {
+        if (i + 1 >= args.size()) {
+          error = "--jobs needs a number";
+          return std::nullopt;
+        }
+        value = args[++i];
+      } else {
+        value = arg.substr(7);
+      }
+      if (value.empty() || value.size() > 3 ||
+          value.find_first_not_of("0123456789") != std::string::npos || std::stoi(value) < 1 ||
+          std::stoi(value) > 64) {
+        error = "--jobs takes a number from 1 to 64";
+        return std::nullopt;
+      }
+      parsed.jobs = static_cast<unsigned>(std::stoi(value));
     } else if (arg == "--") {
       positional.insert(positional.end(), args.begin() + static_cast<long>(i) + 1, args.end());
       break;

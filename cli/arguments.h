@@ -14,6 +14,7 @@ struct Arguments {
   std::string folder;                  // the folder to scan
   std::optional<std::string> dataDir;  // where HashList.db and the report live
   bool quiet = false;                  // no progress line
+  unsigned jobs = 0;                   // digest workers; 0: the command chooses
 };
 
 // Parses argv (without the program name). Returns nothing and sets `error`

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/arguments.h"
+#include "cli/progress_line.h"
 #include "commands/duplicate_scan.h"
 #include "commands/front_end.h"
 #include "commands/make_hash_list.h"
@@ -12,6 +13,7 @@
 #include "platform/file_info.h"
 #include "platform/program_folder.h"
 #include "platform/system_error.h"
+#include "platform/terminal.h"
 
 namespace morvalin::cli {
 namespace {
@@ -20,14 +22,28 @@ namespace {
 // and the status text become lines on standard output.
 class CommandLineFrontEnd : public FrontEnd {
  public:
-  explicit CommandLineFrontEnd(std::string folder) : folder_(std::move(folder)) {}
+  CommandLineFrontEnd(std::string folder, bool showProgress)
+      : folder_(std::move(folder)), showProgress_(showProgress) {}
+  ~CommandLineFrontEnd() override { progress_.Stop(); }
 
-  std::optional<std::string> ChooseFolder(const std::string&) override { return folder_; }
-  void ShowNotice(const std::string& text) override { std::cout << text << std::endl; }
-  void SetStatusText(const std::string& text) override { std::cout << text << std::endl; }
+  std::optional<std::string> ChooseFolder(const std::string&) override {
+    if (showProgress_) progress_.Start(Monitor());
+    return folder_;
+  }
+  void ShowNotice(const std::string& text) override {
+    progress_.Stop();
+    std::cout << text << std::endl;
+  }
+  void SetStatusText(const std::string& text) override {
+    progress_.Stop();
+    std::cout << text << std::endl;
+  }
+  void StopProgress() { progress_.Stop(); }
 
  private:
   std::string folder_;
+  bool showProgress_;
+  ProgressLine progress_;
 };
 
 // An absolute folder path without a trailing separator (the root keeps its
@@ -53,7 +69,8 @@ std::string DataFolder(const std::optional<std::string>& dataDir) {
 }
 
 int Run(const Arguments& args) {
-  CommandLineFrontEnd ui(ChosenFolder(args.folder));
+  CommandLineFrontEnd ui(ChosenFolder(args.folder), !args.quiet && StandardErrorIsTerminal());
+  ui.digestWorkers = args.jobs;
   const std::string appPath = DataFolder(args.dataDir);
   switch (args.command) {
     case Command::MakeHashList:

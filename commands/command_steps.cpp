@@ -8,9 +8,11 @@ namespace morvalin {
 TStringList SearchTextures(FrontEnd& ui, const std::string& folder) {
   ui.Monitor().Start(CommandPhase::Searching);
   TStringList files;
-  FindFiles(files, folder, kTextureMask);
-  ui.Monitor().FolderSearched(static_cast<uint64_t>(files.Count()));
-  ui.Monitor().ThrowIfCancelled();
+  CommandMonitor& monitor = ui.Monitor();
+  FindFiles(files, folder, kTextureMask, [&] {
+    monitor.FolderSearched(static_cast<uint64_t>(files.Count()));
+    monitor.ThrowIfCancelled();
+  });
   return files;
 }
 

@@ -15,7 +15,7 @@ constexpr char kSeparator = '/';
 // starting folder down to this one, so a link that leads back up is passed
 // over instead of being followed for ever.
 void SearchFolder(TStringList& list, std::string folder, const std::string& mask,
-                  std::vector<FolderId>& ancestors) {
+                  std::vector<FolderId>& ancestors, const std::function<void()>& afterEachFolder) {
   if (folder.empty() || folder.back() != kSeparator) folder.push_back(kSeparator);
 
   FolderId id;
@@ -42,9 +42,11 @@ void SearchFolder(TStringList& list, std::string folder, const std::string& mask
     }
   }
 
+  if (afterEachFolder) afterEachFolder();
+
   ancestors.push_back(id);
   for (std::string& subfolder : subfolders) {
-    SearchFolder(list, std::move(subfolder), mask, ancestors);
+    SearchFolder(list, std::move(subfolder), mask, ancestors, afterEachFolder);
   }
   ancestors.pop_back();
 }
@@ -52,8 +54,13 @@ void SearchFolder(TStringList& list, std::string folder, const std::string& mask
 }  // namespace
 
 void FindFiles(TStringList& list, const std::string& folder, const std::string& mask) {
+  FindFiles(list, folder, mask, nullptr);
+}
+
+void FindFiles(TStringList& list, const std::string& folder, const std::string& mask,
+               const std::function<void()>& afterEachFolder) {
   std::vector<FolderId> ancestors;
-  SearchFolder(list, folder, mask, ancestors);
+  SearchFolder(list, folder, mask, ancestors, afterEachFolder);
 }
 
 }  // namespace morvalin

@@ -1,6 +1,7 @@
 // The texture search.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "store/string_list.h"
@@ -12,5 +13,10 @@ namespace morvalin {
 // tree. Folders whose names begin with "." are passed over; folders that
 // cannot be listed are passed over in silence.
 void FindFiles(TStringList& list, const std::string& folder, const std::string& mask);
+
+// The same, calling `afterEachFolder` once each folder's entries are in the
+// list (for progress); an exception it throws ends the search.
+void FindFiles(TStringList& list, const std::string& folder, const std::string& mask,
+               const std::function<void()>& afterEachFolder);
 
 }  // namespace morvalin
