@@ -1,0 +1,144 @@
+// Keeps every lane of a lane kernel busy: each lane digests one message; when
+// it ends, the lane takes the next message at once, so no lane waits for the
+// longest message of a batch. Where the messages come from (files, memory)
+// is the source's business.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "scan/md5_lanes.h"
+
+namespace morvalin {
+
+// A kernel and the number of lanes it computes.
+struct Md5LaneWidth {
+  size_t lanes;
+  Md5LaneKernel kernel;
+};
+
+// Consecutive 64-byte blocks of one message, count >= 1.
+struct Md5LaneSegment {
+  const uint8_t* blocks = nullptr;
+  size_t count = 0;
+};
+
+enum class Md5LaneNext {
+  More,      // the segment holds the message's next blocks
+  Complete,  // the message's final blocks have been compressed
+  Dropped,   // the message failed; the source has reported it
+};
+
+// Writes the final blocks of the message frame after the `tailBytes` (0 to
+// 63) last bytes of a message of `length` bytes, which stand at `tail`: the
+// 80h byte, zeros and the length in bits. `tail` has room for 128 bytes.
+// Returns the number of blocks, 1 or 2.
+inline size_t WriteMd5FinalBlocks(uint8_t* tail, size_t tailBytes, uint64_t length) {
+  const size_t blocks = tailBytes < 56 ? 1 : 2;
+  const size_t end = blocks * 64;
+  tail[tailBytes] = 0x80;
+  std::memset(tail + tailBytes + 1, 0, end - 8 - (tailBytes + 1));
+  const uint64_t bits = length * 8;  // wraps modulo 2^64, as RFC 1321 says
+  for (size_t i = 0; i < 8; ++i) tail[end - 8 + i] = static_cast<uint8_t>(bits >> (8 * i));
+  return blocks;
+}
+
+// Runs until the source has no message left. `widths` lists the kernels of
+// one family, widest first, ending with a one-lane kernel; as the last
+// messages finish, the live lanes move together and the narrowest kernel
+// that covers them takes over.
+//
+// The source, per slot (0 to widest - 1; a slot keeps its buffers while the
+// lanes move):
+//   bool Start(slot, segment)         takes the next message; false if none
+//   Md5LaneNext Next(slot, segment)   the segment was consumed
+//   void Finish(slot, words[4])       the message's digest
+//   bool Stopped()                    stop now: give up every message
+//   void AbandonAll()                 gives up the messages still in hand
+template <class Source>
+void RunMd5Lanes(std::span<const Md5LaneWidth> widths, Source& source) {
+  const size_t widest = widths.front().lanes;
+  Md5LaneState state{};
+  std::array<const uint8_t*, kMaxMd5Lanes> next{};
+  std::array<size_t, kMaxMd5Lanes> left{};
+  std::array<size_t, kMaxMd5Lanes> slotAt{};
+  for (size_t lane = 0; lane < kMaxMd5Lanes; ++lane) slotAt[lane] = lane;
+  size_t active = 0;  // lanes 0 .. active - 1 hold a message
+  bool more = true;
+
+  const auto begin = [&](size_t lane) {
+    Md5LaneSegment segment;
+    if (!more || !source.Start(slotAt[lane], segment)) {
+      more = false;
+      return false;
+    }
+    state.a[lane] = 0x67452301;
+    state.b[lane] = 0xefcdab89;
+    state.c[lane] = 0x98badcfe;
+    state.d[lane] = 0x10325476;
+    next[lane] = segment.blocks;
+    left[lane] = segment.count;
+    return true;
+  };
+  const auto move = [&](size_t from, size_t to) {
+    std::swap(slotAt[from], slotAt[to]);
+    state.a[to] = state.a[from];
+    state.b[to] = state.b[from];
+    state.c[to] = state.c[from];
+    state.d[to] = state.d[from];
+    next[to] = next[from];
+    left[to] = left[from];
+  };
+
+  while (active < widest && begin(active)) ++active;
+  if (source.Stopped()) return source.AbandonAll();
+
+  while (active > 0) {
+    const Md5LaneWidth* use = &widths.front();
+    for (const Md5LaneWidth& width : widths) {
+      if (width.lanes >= active) use = &width;
+    }
+    size_t count = left[0];
+    for (size_t lane = 1; lane < active; ++lane) count = std::min(count, left[lane]);
+    // Idle lanes recompute lane 0's blocks; their results are never read.
+    for (size_t lane = active; lane < use->lanes; ++lane) next[lane] = next[0];
+    use->kernel(state, next.data(), count);
+    for (size_t lane = 0; lane < active; ++lane) {
+      next[lane] += count * 64;
+      left[lane] -= count;
+    }
+
+    for (size_t lane = 0; lane < active;) {
+      if (left[lane] > 0) {
+        ++lane;
+        continue;
+      }
+      Md5LaneSegment segment;
+      const Md5LaneNext step = source.Next(slotAt[lane], segment);
+      if (step == Md5LaneNext::More) {
+        next[lane] = segment.blocks;
+        left[lane] = segment.count;
+        ++lane;
+        continue;
+      }
+      if (step == Md5LaneNext::Complete) {
+        const uint32_t words[4] = {state.a[lane], state.b[lane], state.c[lane], state.d[lane]};
+        source.Finish(slotAt[lane], words);
+      }
+      if (!source.Stopped() && begin(lane)) {
+        ++lane;
+        continue;
+      }
+      if (source.Stopped()) return source.AbandonAll();
+      // No message left for this lane: the last live lane takes its place.
+      --active;
+      if (lane != active) move(active, lane);
+    }
+  }
+}
+
+}  // namespace morvalin

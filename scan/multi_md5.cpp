@@ -1,0 +1,234 @@
+#include "scan/multi_md5.h"
+
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "platform/errors.h"
+#include "platform/file_stream.h"
+#include "scan/md5_lane_driver.h"
+#include "scan/md5_lanes.h"
+#include "scan/md5_stream.h"
+
+namespace morvalin {
+
+namespace {
+
+// Each family's kernels, widest first; narrower ones take over as the last
+// messages finish.
+std::span<const Md5LaneWidth> LaneWidths(Md5Kernel kernel) {
+#if MORVALIN_MD5_SIMD_LANES
+  static constexpr Md5LaneWidth kAvx2x8[] = {{8, Md5LanesAvx2x8}, {1, Md5LanesScalar}};
+  static constexpr Md5LaneWidth kAvx2x16[] = {{16, Md5LanesAvx2x16}, {8, Md5LanesAvx2x8}, {1, Md5LanesScalar}};
+  static constexpr Md5LaneWidth kAvx512x16[] = {{16, Md5LanesAvx512x16}, {1, Md5LanesScalar}};
+  static constexpr Md5LaneWidth kAvx512x32[] = {
+      {32, Md5LanesAvx512x32}, {16, Md5LanesAvx512x16}, {1, Md5LanesScalar}};
+  switch (kernel) {
+    case Md5Kernel::Avx2x8:
+      return kAvx2x8;
+    case Md5Kernel::Avx2x16:
+      return kAvx2x16;
+    case Md5Kernel::Avx512x16:
+      return kAvx512x16;
+    case Md5Kernel::Avx512x32:
+      return kAvx512x32;
+    case Md5Kernel::OneStream:
+      break;
+  }
+#else
+  (void)kernel;
+#endif
+  return {};
+}
+
+// Messages from buffers in memory: whole blocks are compressed where they
+// lie; only the tail and the final blocks are copied.
+class BufferLanes {
+ public:
+  BufferLanes(std::span<const std::span<const uint8_t>> buffers, std::vector<std::string>& digests)
+      : buffers_(buffers), digests_(digests), lanes_(kMaxMd5Lanes) {}
+
+  bool Start(size_t slot, Md5LaneSegment& segment) {
+    if (nextBuffer_ == buffers_.size()) return false;
+    Lane& lane = lanes_[slot];
+    lane.index = nextBuffer_++;
+    lane.ended = false;
+    const std::span<const uint8_t> data = buffers_[lane.index];
+    if (data.size() < 64) {
+      Final(lane, segment);
+    } else {
+      segment = {data.data(), data.size() / 64};
+    }
+    return true;
+  }
+
+  Md5LaneNext Next(size_t slot, Md5LaneSegment& segment) {
+    Lane& lane = lanes_[slot];
+    if (lane.ended) return Md5LaneNext::Complete;
+    Final(lane, segment);
+    return Md5LaneNext::More;
+  }
+
+  void Finish(size_t slot, const uint32_t words[4]) { digests_[lanes_[slot].index] = Md5StateToLowerHex(words); }
+  bool Stopped() const { return false; }
+  void AbandonAll() {}
+
+ private:
+  struct Lane {
+    size_t index = 0;
+    bool ended = false;
+    uint8_t tail[128];
+  };
+
+  void Final(Lane& lane, Md5LaneSegment& segment) {
+    const std::span<const uint8_t> data = buffers_[lane.index];
+    const size_t tailBytes = data.size() % 64;
+    if (tailBytes > 0) std::memcpy(lane.tail, data.data() + data.size() - tailBytes, tailBytes);
+    segment = {lane.tail, WriteMd5FinalBlocks(lane.tail, tailBytes, data.size())};
+    lane.ended = true;
+  }
+
+  std::span<const std::span<const uint8_t>> buffers_;
+  std::vector<std::string>& digests_;
+  std::vector<Lane> lanes_;
+  size_t nextBuffer_ = 0;
+};
+
+// Messages from the files of a job list. Each lane reads its file in large
+// requests into its own buffer, which is reused for every file the lane
+// digests.
+class FileLanes {
+ public:
+  FileLanes(DigestJobs& jobs, size_t lanes, size_t readSize) : jobs_(jobs), readSize_(readSize), lanes_(lanes) {
+    // Room behind a full buffer for the final blocks.
+    for (Lane& lane : lanes_) lane.buffer = std::make_unique<uint8_t[]>(readSize_ + 128);
+  }
+
+  bool Start(size_t slot, Md5LaneSegment& segment) {
+    Lane& lane = lanes_[slot];
+    while (!stopped_ && jobs_.Take(lane.index, path_)) {
+      lane.holding = true;
+      try {
+        lane.file.emplace(path_);
+        lane.length = 0;
+        lane.ended = false;
+        Read(lane, segment);
+        return true;
+      } catch (...) {
+        Drop(lane, std::current_exception());
+      }
+    }
+    return false;
+  }
+
+  Md5LaneNext Next(size_t slot, Md5LaneSegment& segment) {
+    Lane& lane = lanes_[slot];
+    if (lane.ended) return Md5LaneNext::Complete;
+    try {
+      Read(lane, segment);
+      return Md5LaneNext::More;
+    } catch (...) {
+      Drop(lane, std::current_exception());
+      return Md5LaneNext::Dropped;
+    }
+  }
+
+  void Finish(size_t slot, const uint32_t words[4]) {
+    Lane& lane = lanes_[slot];
+    lane.holding = false;
+    jobs_.Finish(lane.index, Md5StateToLowerHex(words));
+  }
+
+  bool Stopped() const { return stopped_; }
+  void AbandonAll() { FailAll(std::make_exception_ptr(ECancelled())); }
+
+  void FailAll(const std::exception_ptr& error) {
+    for (Lane& lane : lanes_) {
+      if (lane.holding) Drop(lane, error);
+    }
+  }
+
+ private:
+  struct Lane {
+    std::unique_ptr<uint8_t[]> buffer;
+    std::optional<TFileStream> file;
+    size_t index = 0;
+    bool holding = false;  // taken and neither finished nor failed
+    bool ended = false;    // the final blocks are in the buffer
+    uint64_t length = 0;
+  };
+
+  // The lane's next blocks. A full request gives whole blocks, as the read
+  // size is a multiple of 64; a short one means the end of the file, and the
+  // final blocks follow the data in the same segment.
+  void Read(Lane& lane, Md5LaneSegment& segment) {
+    if (!jobs_.MayRead()) {
+      stopped_ = true;
+      throw ECancelled();
+    }
+    uint8_t* buffer = lane.buffer.get();
+    const size_t got = lane.file->Read(buffer, readSize_);
+    if (got > 0) jobs_.BytesRead(got);
+    lane.length += got;
+    segment = {buffer, got / 64};
+    if (got < readSize_) {
+      const size_t whole = got / 64 * 64;
+      segment.count += WriteMd5FinalBlocks(buffer + whole, got - whole, lane.length);
+      lane.ended = true;
+      lane.file.reset();
+    }
+  }
+
+  void Drop(Lane& lane, const std::exception_ptr& error) {
+    lane.holding = false;
+    lane.file.reset();
+    jobs_.Fail(lane.index, error);
+  }
+
+  DigestJobs& jobs_;
+  const size_t readSize_;
+  std::vector<Lane> lanes_;
+  std::string path_;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+void DigestJobsMultiBuffer(DigestJobs& jobs, Md5Kernel kernel, size_t laneReadSize) {
+  const std::span<const Md5LaneWidth> widths = Md5KernelSupported(kernel) ? LaneWidths(kernel) : std::span<const Md5LaneWidth>();
+  if (widths.empty()) return DigestJobsOneAtATime(jobs);
+  laneReadSize = std::max<size_t>(64, laneReadSize / 64 * 64);
+  std::optional<FileLanes> lanes;
+  try {
+    lanes.emplace(jobs, widths.front().lanes, laneReadSize);
+  } catch (...) {
+    // No memory for the lanes' buffers: one file at a time needs less.
+    return DigestJobsOneAtATime(jobs);
+  }
+  try {
+    RunMd5Lanes(widths, *lanes);
+  } catch (...) {
+    lanes->FailAll(std::current_exception());
+  }
+}
+
+std::vector<std::string> Md5MultiBufferHashBuffers(Md5Kernel kernel,
+                                                   std::span<const std::span<const uint8_t>> buffers) {
+  std::vector<std::string> digests(buffers.size());
+  const std::span<const Md5LaneWidth> widths = Md5KernelSupported(kernel) ? LaneWidths(kernel) : std::span<const Md5LaneWidth>();
+  if (widths.empty()) {
+    Md5Stream md5;
+    for (size_t i = 0; i < buffers.size(); ++i) {
+      md5.Reset();
+      md5.Update(buffers[i].data(), buffers[i].size());
+      digests[i] = md5.FinishHex();
+    }
+    return digests;
+  }
+  BufferLanes lanes(buffers, digests);
+  RunMd5Lanes(widths, lanes);
+  return digests;
+}
+
+}  // namespace morvalin

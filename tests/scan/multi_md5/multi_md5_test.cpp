@@ -1,0 +1,265 @@
+// The multi-buffer MD5 against OpenSSL's, for every kernel this processor
+// has: buffers in memory, files through a job list, files that fail and a
+// cancelled run.
+#include "scan/multi_md5.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "support/temp_dir.h"
+
+namespace morvalin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+std::string OpenSslMd5(std::span<const uint8_t> data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EXPECT_EQ(EVP_Digest(data.data(), data.size(), digest, &size, EVP_md5(), nullptr), 1);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < size; ++i) {
+    hex += kDigits[digest[i] >> 4];
+    hex += kDigits[digest[i] & 15];
+  }
+  return hex;
+}
+
+// The lengths where the final blocks change shape, then random ones, so
+// that lanes end at different blocks and are refilled part-way through the
+// others' messages.
+std::vector<std::vector<uint8_t>> MixedMessages(size_t randomCount) {
+  std::vector<size_t> lengths = {0, 55, 56, 63, 64, 65, 119, 120, 4095, 4096, 70000};
+  std::mt19937 random(20240611);
+  for (size_t i = 0; i < randomCount; ++i) {
+    // Mostly small, now and then long, as in a folder of textures.
+    lengths.push_back(i % 7 == 0 ? random() % 300000 : random() % 5000);
+  }
+  std::shuffle(lengths.begin() + 1, lengths.end(), random);
+  std::vector<std::vector<uint8_t>> messages;
+  for (size_t length : lengths) {
+    std::vector<uint8_t> bytes(length);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+    messages.push_back(std::move(bytes));
+  }
+  return messages;
+}
+
+class MultiMd5 : public ::testing::TestWithParam<Md5Kernel> {
+ protected:
+  void SetUp() override {
+    if (!Md5KernelSupported(GetParam())) GTEST_SKIP() << Md5KernelName(GetParam()) << " not on this processor";
+  }
+};
+
+std::string KernelTestName(const ::testing::TestParamInfo<Md5Kernel>& info) {
+  std::string name;
+  for (const char* c = Md5KernelName(info.param); *c != 0; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKernels, MultiMd5, ::testing::ValuesIn(kAllMd5Kernels), KernelTestName);
+
+TEST_P(MultiMd5, BuffersGiveOpenSslsDigests) {
+  const auto messages = MixedMessages(300);
+  // Fewer messages than lanes, one more than the lanes, and many.
+  const size_t lanes = Md5KernelLanes(GetParam());
+  for (size_t count : {size_t{1}, size_t{3}, lanes + 1, messages.size()}) {
+    SCOPED_TRACE(count);
+    std::vector<std::span<const uint8_t>> buffers(messages.begin(), messages.begin() + static_cast<long>(count));
+    const std::vector<std::string> digests = Md5MultiBufferHashBuffers(GetParam(), buffers);
+    ASSERT_EQ(digests.size(), count);
+    for (size_t i = 0; i < count; ++i) {
+      ASSERT_EQ(digests[i], OpenSslMd5(buffers[i])) << "message " << i << " of " << buffers[i].size() << " bytes";
+    }
+  }
+}
+
+// A job list over paths that records what the workers report.
+class RecordingJobs : public DigestJobs {
+ public:
+  explicit RecordingJobs(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+
+  // Like the commands' job list, answers false once cancelled.
+  bool Take(size_t& index, std::string& path) override {
+    if (cancelled_) {
+      ++takesAfterCancel_;
+      return false;
+    }
+    if (next_ == paths_.size()) return false;
+    index = next_++;
+    path = paths_[index];
+    return true;
+  }
+  void Finish(size_t index, std::string digest) override { Record(index, digest); }
+  void Fail(size_t index, std::exception_ptr error) override {
+    try {
+      std::rethrow_exception(error);
+    } catch (const ECancelled&) {
+      Record(index, "cancelled");
+    } catch (const EFOpenError& e) {
+      Record(index, std::string("open error: ") + e.what());
+    } catch (const EReadError& e) {
+      Record(index, std::string("read error: ") + e.what());
+    } catch (...) {
+      Record(index, "other error");
+    }
+  }
+  bool MayRead() override {
+    if (reads_++ == readsBeforeCancel_) cancelled_ = true;
+    return !cancelled_;
+  }
+  void BytesRead(size_t count) override { bytes_ += count; }
+
+  void CancelAfterReads(size_t reads) { readsBeforeCancel_ = reads; }
+  size_t Taken() const { return next_; }
+  size_t TakesAfterCancel() const { return takesAfterCancel_; }
+  uint64_t Bytes() const { return bytes_; }
+  const std::map<size_t, std::string>& Results() const { return results_; }
+
+ private:
+  void Record(size_t index, const std::string& result) {
+    EXPECT_LT(index, next_) << "a result for a file not taken";
+    EXPECT_TRUE(results_.emplace(index, result).second) << "two results for file " << index;
+  }
+
+  std::vector<std::string> paths_;
+  size_t next_ = 0;
+  size_t reads_ = 0;
+  size_t readsBeforeCancel_ = SIZE_MAX;
+  bool cancelled_ = false;
+  size_t takesAfterCancel_ = 0;
+  uint64_t bytes_ = 0;
+  std::map<size_t, std::string> results_;
+};
+
+std::string WriteBytes(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::string path = dir / name;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+TEST_P(MultiMd5, FilesGiveOpenSslsDigestsAtAnyReadSize) {
+  TempDir dir;
+  const auto messages = MixedMessages(120);
+  std::vector<std::string> paths;
+  uint64_t total = 0;
+  for (size_t i = 0; i < messages.size(); ++i) {
+    paths.push_back(WriteBytes(dir, std::to_string(i) + ".dds", messages[i]));
+    total += messages[i].size();
+  }
+  // Small requests make the long files take many reads each.
+  for (size_t readSize : {size_t{4096}, Md5LaneReadSize(GetParam())}) {
+    SCOPED_TRACE(readSize);
+    RecordingJobs jobs(paths);
+    DigestJobsMultiBuffer(jobs, GetParam(), readSize);
+    ASSERT_EQ(jobs.Results().size(), messages.size());
+    for (size_t i = 0; i < messages.size(); ++i) {
+      ASSERT_EQ(jobs.Results().at(i), OpenSslMd5(messages[i])) << "file " << i;
+    }
+    EXPECT_EQ(jobs.Bytes(), total);
+  }
+}
+
+TEST_P(MultiMd5, AFailingFileStopsOnlyItsOwnLane) {
+  TempDir dir;
+  const auto messages = MixedMessages(60);
+  std::vector<std::string> paths;
+  std::map<size_t, std::string> expected;
+  const std::string dangling = dir / "dangling.dds";
+  fs::create_symlink(dir / "gone.dds", dangling);
+  // A regular file of the system that cannot be read: the open succeeds,
+  // the first read fails.
+  const std::string unreadable = "/proc/self/mem";
+  for (size_t i = 0; i < messages.size(); ++i) {
+    // Failures among files that other lanes are still in the middle of.
+    if (i % 9 == 4) {
+      expected[paths.size()] = "open error: Cannot open file \"" + dangling + "\". No such file or directory";
+      paths.push_back(dangling);
+    }
+    if (i % 11 == 6) {
+      expected[paths.size()] = "read error: Cannot read file \"" + unreadable + "\". Input/output error";
+      paths.push_back(unreadable);
+    }
+    expected[paths.size()] = OpenSslMd5(messages[i]);
+    paths.push_back(WriteBytes(dir, std::to_string(i) + ".dds", messages[i]));
+  }
+  RecordingJobs jobs(paths);
+  DigestJobsMultiBuffer(jobs, GetParam(), 8192);
+  EXPECT_EQ(jobs.Results(), expected);
+}
+
+TEST_P(MultiMd5, CancelFailsEveryFileInHandAndTakesNoMore) {
+  TempDir dir;
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < 100; ++i) {
+    paths.push_back(WriteBytes(dir, std::to_string(i) + ".dds", std::vector<uint8_t>(20000 + 64 * i, 7)));
+  }
+  RecordingJobs jobs(paths);
+  jobs.CancelAfterReads(150);
+  DigestJobsMultiBuffer(jobs, GetParam(), 4096);
+  ASSERT_GT(jobs.Taken(), 0u);
+  ASSERT_LT(jobs.Taken(), paths.size());
+  // Every file taken has its one result; the cancel reaches the ones in hand.
+  ASSERT_EQ(jobs.Results().size(), jobs.Taken());
+  size_t cancelled = 0;
+  for (const auto& [index, result] : jobs.Results()) {
+    if (result == "cancelled") {
+      ++cancelled;
+    } else {
+      const std::vector<uint8_t> bytes(20000 + 64 * index, 7);
+      EXPECT_EQ(result, OpenSslMd5(bytes)) << "file " << index;
+    }
+  }
+  EXPECT_EQ(cancelled, std::min(Md5KernelLanes(GetParam()), jobs.Taken()));
+  // The lanes stop at once; the one-stream loop asks the job list once more.
+  if (GetParam() != Md5Kernel::OneStream) {
+    EXPECT_EQ(jobs.TakesAfterCancel(), 0u);
+  }
+}
+
+// The processor's features as the system reports them, to check the
+// dispatcher against.
+bool CpuInfoHas(const std::string& flag) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line)) {
+    if (line.rfind("flags", 0) != 0) continue;
+    std::istringstream words(line);
+    std::string word;
+    while (words >> word) {
+      if (word == flag) return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+TEST(Md5KernelDispatch, PicksTheFastestKernelTheProcessorHas) {
+  const bool avx2 = CpuInfoHas("avx2");
+  const bool avx512 = CpuInfoHas("avx512f");
+  EXPECT_TRUE(Md5KernelSupported(Md5Kernel::OneStream));
+  EXPECT_EQ(Md5KernelSupported(Md5Kernel::Avx2x8), avx2);
+  EXPECT_EQ(Md5KernelSupported(Md5Kernel::Avx2x16), avx2);
+  EXPECT_EQ(Md5KernelSupported(Md5Kernel::Avx512x16), avx512);
+  EXPECT_EQ(Md5KernelSupported(Md5Kernel::Avx512x32), avx512);
+  const Md5Kernel expected = avx512 ? Md5Kernel::Avx512x32 : avx2 ? Md5Kernel::Avx2x16 : Md5Kernel::OneStream;
+  EXPECT_EQ(FastestMd5Kernel(), expected);
+}
+
+}  // namespace
+}  // namespace morvalin
