@@ -41,7 +41,9 @@ TEST(ProgressText, EstimateFollowsSteadyRateWithoutJumping) {
     // Within a fifth of the true value, and never up by more than a second
     // from one redraw to the next although the rate jumped once.
     EXPECT_NEAR(shown, left, left * 0.2 + 1) << tick;
-    if (previous >= 0) EXPECT_LE(shown, previous + 1) << tick;
+    if (previous >= 0) {
+      EXPECT_LE(shown, previous + 1) << tick;
+    }
     previous = shown;
   }
 }
