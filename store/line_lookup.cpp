@@ -8,23 +8,37 @@ namespace morvalin {
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Value of each byte as a hexadecimal digit, 0xFF for the rest.
+constexpr std::array<uint8_t, 256> kHexValues = [] {
+  std::array<uint8_t, 256> table{};
+  table.fill(0xFF);
+  for (int c = '0'; c <= '9'; ++c) table[static_cast<size_t>(c)] = static_cast<uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) table[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) table[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'A' + 10);
+  return table;
+}();
+
+uint8_t HexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
 
 bool IsHex(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return HexValue(c) >= 0; });
+  return std::all_of(text.begin(), text.end(), [](char c) { return HexValue(c) != 0xFF; });
 }
 
-std::array<uint64_t, 2> ParseDigest(std::string_view hex) {
-  std::array<uint64_t, 2> value{};
-  for (size_t i = 0; i < 32; ++i) {
-    value[i / 16] = (value[i / 16] << 4) | static_cast<uint64_t>(HexValue(hex[i]));
+// A 32-digit hexadecimal text as a 128-bit value; false for any other text.
+bool ParseDigest(std::string_view hex, std::array<uint64_t, 2>& value) {
+  if (hex.size() != 32) return false;
+  uint8_t bad = 0;
+  for (size_t half = 0; half < 2; ++half) {
+    uint64_t word = 0;
+    for (size_t i = 0; i < 16; ++i) {
+      const uint8_t digit = HexValue(hex[half * 16 + i]);
+      bad |= digit;
+      word = (word << 4) | (digit & 0x0F);
+    }
+    value[half] = word;
   }
-  return value;
+  // Any byte that is no digit carries the high bits.
+  return (bad & 0xF0) == 0;
 }
 
 std::string LowerHex(std::string_view hex) {
@@ -39,22 +53,25 @@ std::string LowerHex(std::string_view hex) {
 
 LineLookup::LineLookup(const TStringList& lines) : lines_(lines) {
   digests_.reserve(static_cast<size_t>(lines.Count()));
+  Digest digest;
   for (const std::string& line : lines.Lines()) {
-    if (!IsHex(line)) {
-      otherKeys_.insert(CollationKey(line));
-    } else if (line.size() == 32) {
-      digests_.push_back(ParseDigest(line));
-    } else {
+    if (ParseDigest(line, digest)) {
+      digests_.push_back(digest);
+    } else if (IsHex(line)) {
       otherHex_.insert(LowerHex(line));
+    } else {
+      otherKeys_.insert(CollationKey(line));
     }
   }
   std::sort(digests_.begin(), digests_.end());
 }
 
 bool LineLookup::Contains(std::string_view text) const {
-  if (!IsHex(text)) return AllKeys().count(CollationKey(text)) > 0;
-  if (text.size() == 32) {
-    if (std::binary_search(digests_.begin(), digests_.end(), ParseDigest(text))) return true;
+  Digest digest;
+  if (ParseDigest(text, digest)) {
+    if (std::binary_search(digests_.begin(), digests_.end(), digest)) return true;
+  } else if (!IsHex(text)) {
+    return AllKeys().count(CollationKey(text)) > 0;
   } else if (otherHex_.count(LowerHex(text)) > 0) {
     return true;
   }
