@@ -9,6 +9,14 @@
 
 namespace morvalin {
 
+namespace {
+
+// Files the calling worker has taken and not yet finished or failed. Each
+// worker thread belongs to one pipeline, so a plain per-thread count does.
+thread_local size_t tFilesInHand = 0;
+
+}  // namespace
+
 unsigned DefaultDigestWorkers(const std::string& folder) {
   return IsOnRotationalDisk(folder) ? 1 : UsableCores();
 }
@@ -26,7 +34,11 @@ DigestPipeline::DigestPipeline(const TStringList& files, CommandMonitor& monitor
   slots_.resize(count);
   monitor_.StartDigesting(count, total);
 
-  if (!options_.worker) options_.worker = DigestJobsOneAtATime;
+  if (!options_.worker) {
+    options_.worker = [kernel = FastestMd5Kernel()](DigestJobs& jobs) {
+      DigestJobsMultiBuffer(jobs, kernel);
+    };
+  }
   const unsigned workers = std::clamp<unsigned>(options_.workers, 1, 64);
   const auto started = std::min<size_t>(workers, std::max<size_t>(count, 1));
   threads_.reserve(started);
@@ -50,21 +62,25 @@ void DigestPipeline::Stop() {
 bool DigestPipeline::Take(size_t& index, std::string& path) {
   std::unique_lock lock(mutex_);
   // Room ahead: a bound on files and on bytes, but a file is always taken
-  // when the command is waiting for it.
+  // when the command is waiting for it. A worker that still has files in hand
+  // (lanes of the multi-buffer engine) never waits: the file the command
+  // waits for may be one of them.
   workAvailable_.wait(lock, [&] {
     if (stopping_ || nextToTake_ == slots_.size()) return true;
-    if (nextToTake_ == nextToConsume_) return true;
+    if (nextToTake_ == nextToConsume_ || tFilesInHand > 0) return true;
     return nextToTake_ - nextToConsume_ < options_.maxFilesAhead &&
            bytesAhead_ + sizes_[nextToTake_] <= options_.maxBytesAhead;
   });
   if (stopping_ || nextToTake_ == slots_.size()) return false;
   index = nextToTake_++;
+  ++tFilesInHand;
   bytesAhead_ += sizes_[index];
   path = files_[static_cast<int>(index)];
   return true;
 }
 
 void DigestPipeline::Finish(size_t index, std::string digest) {
+  --tFilesInHand;
   std::lock_guard lock(mutex_);
   slots_[index].digest = std::move(digest);
   slots_[index].ready = true;
@@ -72,6 +88,7 @@ void DigestPipeline::Finish(size_t index, std::string digest) {
 }
 
 void DigestPipeline::Fail(size_t index, std::exception_ptr error) {
+  --tFilesInHand;
   std::lock_guard lock(mutex_);
   slots_[index].error = std::move(error);
   slots_[index].ready = true;

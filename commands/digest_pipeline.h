@@ -14,6 +14,7 @@
 
 #include "commands/command_monitor.h"
 #include "scan/digest_jobs.h"
+#include "scan/multi_md5.h"
 #include "store/string_list.h"
 
 namespace morvalin {
@@ -22,7 +23,8 @@ struct PipelineOptions {
   unsigned workers = 0;                    // 0: one per core, one on a rotating disk
   size_t maxFilesAhead = 512;              // files taken but not yet consumed
   uint64_t maxBytesAhead = uint64_t{1} << 30;  // their bytes, but always one per worker
-  // What each worker runs; the one-stream engine unless a faster one is set.
+  // What each worker runs: by default the fastest multi-buffer MD5 kernel
+  // this processor has.
   std::function<void(DigestJobs&)> worker;
 };
 

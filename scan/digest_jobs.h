@@ -15,6 +15,8 @@ class DigestJobs {
   virtual ~DigestJobs() = default;
 
   // The next file to digest. False when none is left or the command stops.
+  // May wait for room ahead of the command, but never while the calling
+  // worker still holds files it has not finished or failed.
   virtual bool Take(size_t& index, std::string& path) = 0;
   // The file's digest, 32 lowercase hexadecimal characters.
   virtual void Finish(size_t index, std::string digest) = 0;
