@@ -25,6 +25,15 @@ namespace {
 MORVALIN_AVX2_INLINE void KeepApart(__m256i& v) { asm("" : "+x"(v)); }
 
 MORVALIN_AVX2_INLINE __m256i Add(__m256i x, __m256i y) { return _mm256_add_epi32(x, y); }
+
+// The constants are read from memory, broadcast as they are loaded; built
+// from immediates, each would cost two more instructions.
+MORVALIN_AVX2_INLINE const uint32_t* SineTable() {
+  const uint32_t* table = kMd5Sine;
+  asm("" : "+r"(table));
+  return table;
+}
+MORVALIN_AVX2_INLINE __m256i Sine(const uint32_t* table, int i) { return _mm256_set1_epi32(static_cast<int>(table[i])); }
 MORVALIN_AVX2_INLINE __m256i Load128(const uint8_t* p) {
   return _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
@@ -78,17 +87,18 @@ MORVALIN_AVX2_INLINE __m256i MixI(__m256i b, __m256i c, __m256i, __m256i p) {
 
 #define MORVALIN_STEP256(f, a, b, c, d, x, t, s)                               \
   {                                                                            \
-    a = Add(a, Add(x, _mm256_set1_epi32(static_cast<int>(t))));                \
+    a = Add(a, Add(x, t));                                                     \
     __m256i prep = Prep##f(a, c, d);                                           \
     KeepApart(a);                                                              \
     KeepApart(prep);                                                           \
     a = Add(a, Mix##f(b, c, d, prep));                                         \
     a = Add(_mm256_or_si256(_mm256_slli_epi32(a, s), _mm256_srli_epi32(a, 32 - (s))), b); \
   }
-#define MORVALIN_STEP_ONE_GROUP(f, a, b, c, d, k, t, s) MORVALIN_STEP256(f, a, b, c, d, w[k], t, s)
-#define MORVALIN_STEP_TWO_GROUPS(f, a, b, c, d, k, t, s)                 \
-  MORVALIN_STEP256(f, a##0, b##0, c##0, d##0, w0[k], t, s)               \
-  MORVALIN_STEP256(f, a##1, b##1, c##1, d##1, w1[k], t, s)
+#define MORVALIN_STEP_ONE_GROUP(i, f, a, b, c, d, k, s, kNext) \
+  MORVALIN_STEP256(f, a, b, c, d, w[k], Sine(sine, i), s)
+#define MORVALIN_STEP_TWO_GROUPS(i, f, a, b, c, d, k, s, kNext)      \
+  MORVALIN_STEP256(f, a##0, b##0, c##0, d##0, w0[k], Sine(sine, i), s) \
+  MORVALIN_STEP256(f, a##1, b##1, c##1, d##1, w1[k], Sine(sine, i), s)
 
 MORVALIN_AVX2 __attribute__((noinline)) void Md5LanesAvx2x8(Md5LaneState& state,
                                                              const uint8_t* const* blocks,
@@ -103,11 +113,12 @@ MORVALIN_AVX2 __attribute__((noinline)) void Md5LanesAvx2x8(Md5LaneState& state,
   __m256i d = _mm256_load_si256(rowD);
   const uint8_t* lanes[8];
   for (int lane = 0; lane < 8; ++lane) lanes[lane] = blocks[lane];
+  const uint32_t* sine = SineTable();
   for (size_t offset = 0, end = count * 64; offset < end; offset += 64) {
     __m256i w[16];
     LoadWords(w, lanes, offset);
     const __m256i aa = a, bb = b, cc = c, dd = d;
-    MORVALIN_MD5_STEPS(MORVALIN_STEP_ONE_GROUP)
+    MORVALIN_MD5_STEPS(MORVALIN_STEP_ONE_GROUP, MORVALIN_STEP_ONE_GROUP)
     a = Add(a, aa);
     b = Add(b, bb);
     c = Add(c, cc);
@@ -132,6 +143,7 @@ MORVALIN_AVX2 __attribute__((noinline)) void Md5LanesAvx2x16(Md5LaneState& state
   __m256i d0 = _mm256_load_si256(rowD), d1 = _mm256_load_si256(rowD + 1);
   const uint8_t* lanes[16];
   for (int lane = 0; lane < 16; ++lane) lanes[lane] = blocks[lane];
+  const uint32_t* sine = SineTable();
   for (size_t offset = 0, end = count * 64; offset < end; offset += 64) {
     __m256i w0[16];
     __m256i w1[16];
@@ -139,7 +151,7 @@ MORVALIN_AVX2 __attribute__((noinline)) void Md5LanesAvx2x16(Md5LaneState& state
     LoadWords(w1, lanes + 8, offset);
     const __m256i aa0 = a0, bb0 = b0, cc0 = c0, dd0 = d0;
     const __m256i aa1 = a1, bb1 = b1, cc1 = c1, dd1 = d1;
-    MORVALIN_MD5_STEPS(MORVALIN_STEP_TWO_GROUPS)
+    MORVALIN_MD5_STEPS(MORVALIN_STEP_TWO_GROUPS, MORVALIN_STEP_TWO_GROUPS)
     a0 = Add(a0, aa0);
     b0 = Add(b0, bb0);
     c0 = Add(c0, cc0);

@@ -21,12 +21,19 @@ namespace morvalin {
 
 namespace {
 
-// The auxiliary functions as truth tables for vpternlogd: each function
-// applied to the inputs' columns 0xF0, 0xCC, 0xAA.
-constexpr int kTernaryF = static_cast<uint8_t>((0xF0 & 0xCC) | (~0xF0 & 0xAA));
-constexpr int kTernaryG = static_cast<uint8_t>((0xF0 & 0xAA) | (0xCC & ~0xAA));
-constexpr int kTernaryH = static_cast<uint8_t>(0xF0 ^ 0xCC ^ 0xAA);
-constexpr int kTernaryI = static_cast<uint8_t>(0xCC ^ (0xF0 | ~0xAA));
+// The auxiliary functions of RFC 1321.
+constexpr uint8_t FunctionF(uint8_t x, uint8_t y, uint8_t z) { return static_cast<uint8_t>((x & y) | (~x & z)); }
+constexpr uint8_t FunctionG(uint8_t x, uint8_t y, uint8_t z) { return static_cast<uint8_t>((x & z) | (y & ~z)); }
+constexpr uint8_t FunctionH(uint8_t x, uint8_t y, uint8_t z) { return static_cast<uint8_t>(x ^ y ^ z); }
+constexpr uint8_t FunctionI(uint8_t x, uint8_t y, uint8_t z) { return static_cast<uint8_t>(y ^ (x | ~z)); }
+
+// f(b, c, d) as truth tables for vpternlogd(d, b, c), whose operands stand
+// for the columns 0xF0, 0xCC, 0xAA. vpternlogd overwrites its first operand;
+// d comes first because a step uses it last, so no copy is needed.
+constexpr int kTernaryF = FunctionF(0xCC, 0xAA, 0xF0);
+constexpr int kTernaryG = FunctionG(0xCC, 0xAA, 0xF0);
+constexpr int kTernaryH = FunctionH(0xCC, 0xAA, 0xF0);
+constexpr int kTernaryI = FunctionI(0xCC, 0xAA, 0xF0);
 
 // An empty barrier: the compiler must materialise `v` here, so it cannot
 // fold the additions of the message word and the constant into the chain
@@ -72,20 +79,41 @@ MORVALIN_AVX512_INLINE void LoadWords(__m512i w[16], const uint8_t* const* block
 
 MORVALIN_AVX512_INLINE __m512i Add(__m512i x, __m512i y) { return _mm512_add_epi32(x, y); }
 
+// The constants are read from memory, broadcast as they are loaded; built
+// from immediates, each would cost two more instructions.
+MORVALIN_AVX512_INLINE const uint32_t* SineTable() {
+  const uint32_t* table = kMd5Sine;
+  asm("" : "+r"(table));
+  return table;
+}
+MORVALIN_AVX512_INLINE __m512i Sine(const uint32_t* table, int i) { return _mm512_set1_epi32(static_cast<int>(table[i])); }
+
 }  // namespace
 
-// a = b + ((a + f(b, c, d) + x + t) <<< s); x + t first, off the chain.
-#define MORVALIN_STEP512(f, a, b, c, d, x, t, s)                          \
-  {                                                                       \
-    a = Add(a, Add(x, _mm512_set1_epi32(static_cast<int>(t))));           \
-    KeepApart(a);                                                         \
-    a = Add(a, _mm512_ternarylogic_epi32(b, c, d, kTernary##f));          \
-    a = Add(_mm512_rol_epi32(a, s), b);                                   \
+// a = b + ((a + f(b, c, d) + x + t) <<< s). When a step begins, a already
+// holds a + x + t: each step adds the next step's word and constant to that
+// step's a (this step's d), off the chain that waits for b.
+#define MORVALIN_STEP512(i, f, a, b, c, d, s, xNext)                   \
+  {                                                                    \
+    __m512i next = Add(d, Add(xNext, Sine(sine, i + 1)));              \
+    KeepApart(next);                                                   \
+    a = Add(a, _mm512_ternarylogic_epi32(d, b, c, kTernary##f));       \
+    a = Add(_mm512_rol_epi32(a, s), b);                                \
+    d = next;                                                          \
   }
-#define MORVALIN_STEP_ONE_GROUP(f, a, b, c, d, k, t, s) MORVALIN_STEP512(f, a, b, c, d, w[k], t, s)
-#define MORVALIN_STEP_TWO_GROUPS(f, a, b, c, d, k, t, s)                 \
-  MORVALIN_STEP512(f, a##0, b##0, c##0, d##0, w0[k], t, s)               \
-  MORVALIN_STEP512(f, a##1, b##1, c##1, d##1, w1[k], t, s)
+#define MORVALIN_LAST512(i, f, a, b, c, d, s)                          \
+  {                                                                    \
+    a = Add(a, _mm512_ternarylogic_epi32(d, b, c, kTernary##f));       \
+    a = Add(_mm512_rol_epi32(a, s), b);                                \
+  }
+#define MORVALIN_STEP_ONE_GROUP(i, f, a, b, c, d, k, s, kNext) MORVALIN_STEP512(i, f, a, b, c, d, s, w[kNext])
+#define MORVALIN_LAST_ONE_GROUP(i, f, a, b, c, d, k, s, kNext) MORVALIN_LAST512(i, f, a, b, c, d, s)
+#define MORVALIN_STEP_TWO_GROUPS(i, f, a, b, c, d, k, s, kNext)  \
+  MORVALIN_STEP512(i, f, a##0, b##0, c##0, d##0, s, w0[kNext])   \
+  MORVALIN_STEP512(i, f, a##1, b##1, c##1, d##1, s, w1[kNext])
+#define MORVALIN_LAST_TWO_GROUPS(i, f, a, b, c, d, k, s, kNext)  \
+  MORVALIN_LAST512(i, f, a##0, b##0, c##0, d##0, s)              \
+  MORVALIN_LAST512(i, f, a##1, b##1, c##1, d##1, s)
 
 MORVALIN_AVX512 __attribute__((noinline)) void Md5LanesAvx512x16(Md5LaneState& state,
                                                                   const uint8_t* const* blocks,
@@ -96,11 +124,13 @@ MORVALIN_AVX512 __attribute__((noinline)) void Md5LanesAvx512x16(Md5LaneState& s
   __m512i d = _mm512_load_si512(state.d);
   const uint8_t* lanes[16];
   for (int lane = 0; lane < 16; ++lane) lanes[lane] = blocks[lane];
+  const uint32_t* sine = SineTable();
   for (size_t offset = 0, end = count * 64; offset < end; offset += 64) {
     __m512i w[16];
     LoadWords(w, lanes, offset);
     const __m512i aa = a, bb = b, cc = c, dd = d;
-    MORVALIN_MD5_STEPS(MORVALIN_STEP_ONE_GROUP)
+    a = Add(a, Add(w[0], Sine(sine, 0)));
+    MORVALIN_MD5_STEPS(MORVALIN_STEP_ONE_GROUP, MORVALIN_LAST_ONE_GROUP)
     a = Add(a, aa);
     b = Add(b, bb);
     c = Add(c, cc);
@@ -123,6 +153,7 @@ MORVALIN_AVX512 __attribute__((noinline)) void Md5LanesAvx512x32(Md5LaneState& s
   __m512i d0 = _mm512_load_si512(state.d), d1 = _mm512_load_si512(state.d + 16);
   const uint8_t* lanes[32];
   for (int lane = 0; lane < 32; ++lane) lanes[lane] = blocks[lane];
+  const uint32_t* sine = SineTable();
   for (size_t offset = 0, end = count * 64; offset < end; offset += 64) {
     __m512i w0[16];
     __m512i w1[16];
@@ -130,7 +161,9 @@ MORVALIN_AVX512 __attribute__((noinline)) void Md5LanesAvx512x32(Md5LaneState& s
     LoadWords(w1, lanes + 16, offset);
     const __m512i aa0 = a0, bb0 = b0, cc0 = c0, dd0 = d0;
     const __m512i aa1 = a1, bb1 = b1, cc1 = c1, dd1 = d1;
-    MORVALIN_MD5_STEPS(MORVALIN_STEP_TWO_GROUPS)
+    a0 = Add(a0, Add(w0[0], Sine(sine, 0)));
+    a1 = Add(a1, Add(w1[0], Sine(sine, 0)));
+    MORVALIN_MD5_STEPS(MORVALIN_STEP_TWO_GROUPS, MORVALIN_LAST_TWO_GROUPS)
     a0 = Add(a0, aa0);
     b0 = Add(b0, bb0);
     c0 = Add(c0, cc0);
@@ -151,6 +184,9 @@ MORVALIN_AVX512 __attribute__((noinline)) void Md5LanesAvx512x32(Md5LaneState& s
 }
 
 #undef MORVALIN_STEP512
+#undef MORVALIN_LAST512
+#undef MORVALIN_LAST_ONE_GROUP
+#undef MORVALIN_LAST_TWO_GROUPS
 #undef MORVALIN_STEP_ONE_GROUP
 #undef MORVALIN_STEP_TWO_GROUPS
 

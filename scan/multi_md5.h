@@ -33,8 +33,8 @@ const char* Md5KernelName(Md5Kernel kernel);
 // How many messages the kernel digests at once.
 size_t Md5KernelLanes(Md5Kernel kernel);
 
-// Size of each lane's read requests: the lanes together stay within a few
-// MiB, whatever the files' sizes.
+// Size of each lane's read requests: the lanes' buffers together fit in a
+// core's cache (2 MiB), whatever the files' sizes.
 size_t Md5LaneReadSize(Md5Kernel kernel);
 
 // Digests the files of `jobs` until Take returns false, in the kernel's
