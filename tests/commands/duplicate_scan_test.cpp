@@ -38,11 +38,19 @@ class DuplicateScanTest : public CommandTest {
            "\r\n";
   }
 
+  // Some entry of the trash remembers `original` as where it came from (the
+  // trash may have renamed it when an earlier test trashed the same name).
   static bool InTrash(const std::string& original) {
-    const std::string name = fs::path(original).filename().string();
-    const std::string info = ReadWholeFile(TrashFolder() + "/info/" + name + ".trashinfo");
-    return fs::exists(TrashFolder() + "/files/" + name) &&
-           info.find("\nPath=" + original + "\n") != std::string::npos;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(TrashFolder() + "/info", ec)) {
+      const std::string info = ReadWholeFile(entry.path().string());
+      const std::string name = entry.path().stem().string();
+      if (info.find("\nPath=" + original + "\n") != std::string::npos &&
+          fs::exists(TrashFolder() + "/files/" + name)) {
+        return true;
+      }
+    }
+    return false;
   }
 };
 
