@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/MyOver.h"
+#include "app/background_command.h"
 #include "app/error_box.h"
 #include "app/window_front_end.h"
 #include "commands/duplicate_scan.h"
@@ -89,13 +90,19 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
   morvalin::app::ShowStatusText(*Label1, morvalin::RecordCountStatusText(list.Count()));
 }
 
+// Both commands run on a worker under the progress window; the folder is
+// chosen here first, as the chooser is a window of the GUI thread.
 void TForm1::Button1Click(QObject* /*Sender*/) {
-  morvalin::app::WindowFrontEnd frontEnd(*dialogs_, *Label1);
-  morvalin::MakeNewHashList(frontEnd, AppPath);
+  morvalin::app::RunCommandInBackground(*dialogs_, *this, *Label1, AppPath,
+                                        [appPath = AppPath](morvalin::FrontEnd& ui) {
+                                          morvalin::MakeNewHashList(ui, appPath);
+                                        });
 }
 
 void TForm1::Button2Click(QObject* Sender) {
   const morvalin::ScanMode mode = Sender == Button3 ? morvalin::ScanMode::Move : morvalin::ScanMode::Test;
-  morvalin::app::WindowFrontEnd frontEnd(*dialogs_, *Label1);
-  morvalin::ScanForDuplicates(frontEnd, AppPath, mode);
+  morvalin::app::RunCommandInBackground(*dialogs_, *this, *Label1, AppPath,
+                                        [appPath = AppPath, mode](morvalin::FrontEnd& ui) {
+                                          morvalin::ScanForDuplicates(ui, appPath, mode);
+                                        });
 }

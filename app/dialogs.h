@@ -5,7 +5,11 @@
 #include <optional>
 #include <string>
 
+class QWidget;
+
 namespace morvalin::app {
+
+class BackgroundCommand;
 
 class Dialogs {
  public:
@@ -17,6 +21,9 @@ class Dialogs {
   virtual void ShowNotice(const std::string& text) = 0;
   // The error box, with its text already in final form.
   virtual void ShowError(const std::string& text) = 0;
+  // The progress of `command`, running on its worker, over `owner`; returns
+  // once the command has ended.
+  virtual void ShowProgress(QWidget& owner, BackgroundCommand& command) = 0;
 };
 
 // The real boxes, shown modally to the user.
@@ -25,6 +32,8 @@ class ModalDialogs final : public Dialogs {
   std::optional<std::string> ChooseFolder(const std::string& startFolder) override;
   void ShowNotice(const std::string& text) override;
   void ShowError(const std::string& text) override;
+  // A command that ends within a moment shows no window, so none flashes up.
+  void ShowProgress(QWidget& owner, BackgroundCommand& command) override;
 };
 
 }  // namespace morvalin::app

@@ -1,13 +1,23 @@
 // Answers the window's boxes without a user and records what they were asked.
 #pragma once
 
+#include <QApplication>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/dialogs.h"
+#include "app/progress_dialog.h"
 
 namespace morvalin::app::testing {
+
+// True while a progress window is on screen.
+inline bool ProgressWindowOpen() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (qobject_cast<ProgressDialog*>(widget) && widget->isVisible()) return true;
+  }
+  return false;
+}
 
 class FakeDialogs final : public Dialogs {
  public:
@@ -17,13 +27,29 @@ class FakeDialogs final : public Dialogs {
   std::vector<std::string> chooserStarts;
   std::vector<std::string> notices;
   std::vector<std::string> errors;
+  int progressWindows = 0;
+  // Notices and errors that came up while a progress window was still open.
+  int boxesOverProgress = 0;
 
   std::optional<std::string> ChooseFolder(const std::string& startFolder) override {
     chooserStarts.push_back(startFolder);
     return folderToChoose;
   }
-  void ShowNotice(const std::string& text) override { notices.push_back(text); }
-  void ShowError(const std::string& text) override { errors.push_back(text); }
+  void ShowNotice(const std::string& text) override {
+    if (ProgressWindowOpen()) ++boxesOverProgress;
+    notices.push_back(text);
+  }
+  void ShowError(const std::string& text) override {
+    if (ProgressWindowOpen()) ++boxesOverProgress;
+    errors.push_back(text);
+  }
+  // The real progress window, shown at once however short the command, so
+  // every command of a test runs under it; tests drive it with timers.
+  void ShowProgress(QWidget& owner, BackgroundCommand& command) override {
+    ++progressWindows;
+    ProgressDialog dialog(owner, command);
+    dialog.Run();
+  }
 };
 
 }  // namespace morvalin::app::testing
