@@ -221,7 +221,8 @@ std::vector<std::string> Md5MultiBufferHashBuffers(Md5Kernel kernel,
     Md5Stream md5;
     for (size_t i = 0; i < buffers.size(); ++i) {
       md5.Reset();
-      md5.Update(buffers[i].data(), buffers[i].size());
+      // An empty span may have no data pointer, which Update would copy from.
+      if (!buffers[i].empty()) md5.Update(buffers[i].data(), buffers[i].size());
       digests[i] = md5.FinishHex();
     }
     return digests;
