@@ -12,6 +12,10 @@ std::string ExecutablePath();
 // separator, with a separator appended when it does not end in one.
 std::string ExtractFolderWithSeparator(const std::string& path);
 
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
 constexpr char kPathSeparator = '/';
+#endif
 
 }  // namespace morvalin

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "platform/dir_listing.h"
+#include "platform/program_folder.h"
 
 namespace morvalin {
 
 namespace {
 
-constexpr char kSeparator = '/';
+constexpr char kSeparator = kPathSeparator;
 
 // One level of the search. `ancestors` holds the folders on the path from the
 // starting folder down to this one, so a link that leads back up is passed

@@ -1,0 +1,118 @@
+#include "platform/dir_listing.h"
+
+#include <windows.h>
+
+#include <string_view>
+
+#include "platform/win32/wide_text.h"
+
+namespace morvalin {
+
+namespace {
+
+// The bits an entry must not carry unless the requested mask has them.
+constexpr uint32_t kFilteredBits = faHidden | faSysFile | faDirectory;
+
+bool PassesFilter(uint32_t attr, uint32_t attrMask) { return (attr & kFilteredBits & ~attrMask) == 0; }
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Plain wildcard match; a '*' backtracks only to the latest star.
+bool MatchesWildcards(std::string_view name, std::string_view mask, size_t maskEnd) {
+  size_t n = 0;
+  size_t m = 0;
+  size_t starMask = std::string_view::npos;
+  size_t starName = 0;
+  while (n < name.size()) {
+    if (m < maskEnd && mask[m] == '*') {
+      starMask = m++;
+      starName = n;
+      continue;
+    }
+    if (m < maskEnd && (mask[m] == '?' || FoldAscii(mask[m]) == FoldAscii(name[n]))) {
+      ++n;
+      ++m;
+      continue;
+    }
+    if (starMask == std::string_view::npos) return false;
+    m = starMask + 1;
+    n = ++starName;
+  }
+  while (m < maskEnd && mask[m] == '*') ++m;
+  return m == maskEnd;
+}
+
+// The long name only, up to its first NUL; the 8.3 alias is never used.
+void Deliver(const WIN32_FIND_DATAW& data, TSearchRec& rec) {
+  size_t length = 0;
+  while (length < MAX_PATH && data.cFileName[length] != L'\0') ++length;
+  rec.Name = win32::Narrow(std::wstring_view(data.cFileName, length));
+  rec.Attr = data.dwFileAttributes;
+}
+
+}  // namespace
+
+bool MatchesMask(const std::string& name, const std::string& mask) {
+  if (MatchesWildcards(name, mask, mask.size())) return true;
+  // A trailing ".*" also matches names without an extension, so "*.*"
+  // selects every entry, as the system's own matching does.
+  const size_t size = mask.size();
+  return size >= 2 && mask[size - 2] == '.' && mask[size - 1] == '*' && MatchesWildcards(name, mask, size - 2);
+}
+
+int TDirectorySearch::FindFirst(const std::string& folder, const std::string& mask, uint32_t attrMask,
+                                TSearchRec& rec) {
+  Close();
+  folder_ = folder;
+  mask_ = mask;
+  attrMask_ = attrMask;
+  WIN32_FIND_DATAW data{};
+  const HANDLE handle = FindFirstFileW(win32::Widen(folder + mask).c_str(), &data);
+  if (handle == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  dir_ = handle;
+  if (PassesFilter(data.dwFileAttributes, attrMask_)) {
+    Deliver(data, rec);
+    return 0;
+  }
+  return FindNext(rec);
+}
+
+int TDirectorySearch::FindNext(TSearchRec& rec) {
+  if (dir_ == nullptr) return ERROR_INVALID_HANDLE;
+  WIN32_FIND_DATAW data{};
+  for (;;) {
+    if (!FindNextFileW(static_cast<HANDLE>(dir_), &data)) {
+      const int error = static_cast<int>(GetLastError());
+      Close();
+      return error;
+    }
+    if (!PassesFilter(data.dwFileAttributes, attrMask_)) continue;
+    Deliver(data, rec);
+    return 0;
+  }
+}
+
+void TDirectorySearch::Close() {
+  if (dir_ != nullptr) {
+    FindClose(static_cast<HANDLE>(dir_));
+    dir_ = nullptr;
+  }
+}
+
+bool GetFolderId(const std::string& folder, FolderId& id) {
+  // Backup semantics open a folder; links are followed to their target.
+  const HANDLE handle = CreateFileW(win32::Widen(folder).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = GetFileInformationByHandle(handle, &info) != 0 &&
+                  (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  CloseHandle(handle);
+  if (!ok) return false;
+  id.device = info.dwVolumeSerialNumber;
+  id.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+}  // namespace morvalin

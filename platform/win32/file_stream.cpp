@@ -1,0 +1,146 @@
+#include "platform/file_stream.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/errors.h"
+#include "platform/system_error.h"
+#include "platform/win32/handle.h"
+#include "platform/win32/wide_text.h"
+
+namespace morvalin {
+
+namespace {
+
+using win32::CloseIntHandle;
+using win32::HandleToInt;
+using win32::IntToHandle;
+using win32::Widen;
+
+std::string LastErrorText() { return SystemErrorText(static_cast<int>(GetLastError())); }
+
+// Large reads in pieces a DWORD can count.
+constexpr DWORD kLargestRequest = 1u << 30;
+
+// A name for the temporary file beside `fullPath` that no other writer (of
+// this process or another) picks at the same time.
+std::string TemporaryNameFor(const std::string& fullPath) {
+  static std::atomic<unsigned> counter{0};
+  return fullPath + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter.fetch_add(1)) +
+         ".tmp";
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path) : path_(path) {
+  // Others may read meanwhile; nobody may write until the stream is closed,
+  // and the open fails while someone else has the file open for writing.
+  const HANDLE handle = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw EFOpenError(FullPathName(path), LastErrorText());
+  LARGE_INTEGER size{};
+  SetLastError(NO_ERROR);
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+    const std::string failure = GetLastError() != NO_ERROR ? LastErrorText() : "Not a regular file";
+    CloseHandle(handle);
+    throw EFOpenError(FullPathName(path), failure);
+  }
+  fd_ = HandleToInt(handle);
+  size_ = size.QuadPart;
+}
+
+TFileStream::~TFileStream() { CloseIntHandle(fd_); }
+
+int64_t TFileStream::Size() const { return size_; }
+
+void TFileStream::SetPosition(int64_t position) {
+  LARGE_INTEGER to{};
+  to.QuadPart = position;
+  if (!SetFilePointerEx(IntToHandle(fd_), to, nullptr, FILE_BEGIN)) {
+    throw EReadError(FullPathName(path_), LastErrorText());
+  }
+  position_ = position;
+}
+
+size_t TFileStream::Read(void* buffer, size_t count) {
+  auto* out = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const auto request = static_cast<DWORD>(std::min<size_t>(count - done, kLargestRequest));
+    DWORD got = 0;
+    if (!ReadFile(IntToHandle(fd_), out + done, request, &got, nullptr)) {
+      throw EReadError(FullPathName(path_), LastErrorText());
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  position_ += static_cast<int64_t>(done);
+  return done;
+}
+
+TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : path_(FullPathName(path)) {
+  const std::wstring target = Widen(path_);
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // A read-only file is refused as Windows refuses it; the check is ours
+    // because Wine running as root would open it for writing anyway.
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+      throw EFCreateError(path_, SystemErrorText(ERROR_ACCESS_DENIED));
+    }
+    // Held without sharing until the new content replaces it: nobody else
+    // may have it open meanwhile, and a read-only file fails here.
+    const HANDLE lock = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+    if (lock == INVALID_HANDLE_VALUE) throw EFCreateError(path_, LastErrorText());
+    targetLockFd_ = HandleToInt(lock);
+  }
+  for (;;) {
+    tempPath_ = TemporaryNameFor(path_);
+    const HANDLE handle = CreateFileW(Widen(tempPath_).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      fd_ = HandleToInt(handle);
+      break;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS) continue;
+    tempPath_.clear();
+    CloseIntHandle(targetLockFd_);
+    throw EFCreateError(path_, SystemErrorText(static_cast<int>(error)));
+  }
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() {
+  CloseIntHandle(fd_);
+  if (!committed_ && !tempPath_.empty()) DeleteFileW(Widen(tempPath_).c_str());
+  CloseIntHandle(targetLockFd_);
+}
+
+void TAtomicFileWriter::Write(const void* data, size_t count) {
+  const auto* in = static_cast<const char*>(data);
+  while (count > 0) {
+    const auto request = static_cast<DWORD>(std::min<size_t>(count, kLargestRequest));
+    DWORD wrote = 0;
+    // A request that writes nothing, or fails (disk full), ends the write;
+    // the temporary file is dropped and the old one stays.
+    if (!WriteFile(IntToHandle(fd_), in, request, &wrote, nullptr) || wrote == 0) throw EWriteError();
+    in += wrote;
+    count -= wrote;
+  }
+}
+
+void TAtomicFileWriter::Commit() {
+  if (!FlushFileBuffers(IntToHandle(fd_))) throw EWriteError();
+  CloseIntHandle(fd_);
+  // Our own hold on the old file would stop the replacement.
+  CloseIntHandle(targetLockFd_);
+  if (!MoveFileExW(Widen(tempPath_).c_str(), Widen(path_).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    throw EFCreateError(path_, LastErrorText());
+  }
+  committed_ = true;
+}
+
+}  // namespace morvalin

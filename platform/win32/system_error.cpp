@@ -1,0 +1,42 @@
+#include "platform/system_error.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/win32/wide_text.h"
+
+namespace morvalin {
+
+std::string SystemErrorText(int code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text;
+  if (length > 0 && buffer != nullptr) text = win32::Narrow(std::wstring_view(buffer, length));
+  if (buffer != nullptr) LocalFree(buffer);
+  if (text.empty()) text = "System error " + std::to_string(static_cast<unsigned long>(code));
+  while (!text.empty()) {
+    const auto last = static_cast<unsigned char>(text.back());
+    if (last == ' ' || last == '.' || last < 0x20 || last == 0x7F) {
+      text.pop_back();
+    } else {
+      break;
+    }
+  }
+  return text;
+}
+
+std::string FullPathName(const std::string& path) {
+  const std::wstring wide = win32::Widen(path);
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  for (;;) {
+    const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length == 0) return path;
+    if (length < buffer.size()) return win32::Narrow(std::wstring_view(buffer.data(), length));
+    buffer.resize(length + 1);
+  }
+}
+
+}  // namespace morvalin

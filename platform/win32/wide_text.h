@@ -1,0 +1,18 @@
+// Conversion between the program's UTF-8 text and the UTF-16 of the Windows
+// API. Names on Windows are sequences of UTF-16 units that need not be
+// well-formed, so a lone surrogate is carried as its 3-byte form (WTF-8):
+// every name the system lists comes back to the very same units.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace morvalin::win32 {
+
+std::wstring Widen(std::string_view utf8);
+std::string Narrow(std::wstring_view utf16);
+
+// Writes into `out`, reusing its storage.
+void WidenInto(std::string_view utf8, std::wstring& out);
+
+}  // namespace morvalin::win32

@@ -1,0 +1,72 @@
+// The commands end to end on Windows: backslash paths in the report, a name
+// the code page cannot hold found, digested and moved exactly.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/duplicate_scan.h"
+#include "commands/make_hash_list.h"
+#include "platform/code_page.h"
+#include "platform/win32/wide_text.h"
+#include "support/fake_front_end.h"
+#include "support/temp_dir.h"
+#include "support/trash_home.h"
+
+namespace morvalin {
+namespace {
+
+using testing::FakeFrontEnd;
+using testing::ReadWholeFile;
+using testing::TempDir;
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesW(win32::Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+const std::string kOutsideName = "\xCE\xA9\xD0\x96.dds";  // "ΩЖ.dds"
+
+class Win32Commands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    source_.WriteFile("one.dds", "a");
+    source_.WriteFile("Sub\\two.DDS", "abc");
+    tree_.WriteFile("copy.dds", "abc");
+    tree_.WriteFile("Deep\\" + kOutsideName, "a");
+    tree_.WriteFile("other.dds", "message digest");
+  }
+  std::string AppPath() const { return data_.Path() + "\\"; }
+
+  TempDir data_;
+  TempDir source_;
+  TempDir tree_;
+};
+
+TEST_F(Win32Commands, HashListThenTestRunThenMove) {
+  FakeFrontEnd maker(source_.Path());
+  MakeNewHashList(maker, AppPath());
+  EXPECT_EQ(ReadWholeFile(AppPath() + "HashList.db"),
+            "0cc175b9c0f1b6a831c399e269772661\r\n900150983cd24fb0d6963f7d28e17f72\r\n");
+  EXPECT_EQ(maker.statusTexts, std::vector<std::string>{"Current hash list: 2 records"});
+
+  const std::string outside = tree_ / ("Deep\\" + kOutsideName);
+  const std::string expectedReport =
+      EncodeToCodePage((tree_ / "copy.dds") + "\r\n" + outside + "\r\n");
+  FakeFrontEnd tester(tree_.Path());
+  ScanForDuplicates(tester, AppPath(), ScanMode::Test);
+  EXPECT_EQ(ReadWholeFile(AppPath() + "DeleteTextures.txt"), expectedReport);
+  EXPECT_EQ(tester.notices, std::vector<std::string>{"Done! DeleteTextures.txt was created"});
+  EXPECT_TRUE(Exists(outside));
+
+  FakeFrontEnd mover(tree_.Path() + "\\");
+  ScanForDuplicates(mover, AppPath(), ScanMode::Move);
+  EXPECT_EQ(ReadWholeFile(AppPath() + "DeleteTextures.txt"), expectedReport) << "no doubled backslash";
+  EXPECT_FALSE(Exists(outside));
+  EXPECT_FALSE(Exists(tree_ / "copy.dds"));
+  EXPECT_TRUE(Exists(tree_ / "other.dds"));
+  EXPECT_EQ(ReadWholeFile(testing::TrashFolder() + "\\files\\" + kOutsideName), "a");
+}
+
+}  // namespace
+}  // namespace morvalin

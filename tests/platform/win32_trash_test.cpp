@@ -1,0 +1,77 @@
+// The recycle-bin removal through SHFileOperationW. Wine carries it out in
+// the freedesktop trash, which the test main has moved to a temporary
+// folder.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "commands/recycle_bin.h"
+#include "platform/trash.h"
+#include "platform/win32/wide_text.h"
+#include "support/temp_dir.h"
+#include "support/trash_home.h"
+
+namespace morvalin {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::TempDir;
+using testing::TrashFolder;
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesW(win32::Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+TEST(Win32RecycleBin, MovesFilesAndRefusesWhatIsNoFile) {
+  TempDir dir;
+  const struct {
+    std::string name;
+    std::string content;
+  } files[] = {
+      {"dup.dds", "a"},
+      {"\xCE\xA9\xD0\x96 \xE2\x82\xAC.dds", "outside the code page"},  // "ΩЖ €.dds"
+  };
+  for (const auto& file : files) {
+    const std::string path = dir.WriteFile(file.name, file.content);
+    EXPECT_TRUE(MoveToRecycleBin(path)) << path;
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(ReadWholeFile(TrashFolder() + "\\files\\" + file.name), file.content) << file.name;
+    EXPECT_TRUE(Exists(TrashFolder() + "\\info\\" + file.name + ".trashinfo"));
+  }
+  const std::string folder = dir.MakeDir("folder.dds");
+  EXPECT_FALSE(FileExistsFollowingLinks(folder));
+  EXPECT_FALSE(MoveToRecycleBin(folder));
+  EXPECT_TRUE(Exists(folder));
+  EXPECT_FALSE(MoveToRecycleBin(dir / "missing.dds"));
+  EXPECT_FALSE(MoveToRecycleBin(dir / "no\\such\\folder.dds"));
+}
+
+TEST(Win32RecycleBin, FullPathsLongerThan254CharactersStillGo) {
+  TempDir dir;
+  const std::string deep = dir.MakeDir(std::string(100, 's'));
+  for (const size_t length : {254u, 255u, 300u}) {
+    const std::string prefix = (length > 260 ? deep : dir.Path()) + "\\";
+    std::string name = "long" + std::to_string(length) + "-";
+    name += std::string(length - prefix.size() - name.size() - 4, 'x') + ".dds";
+    const std::string path = prefix + name;
+    ASSERT_EQ(path.size(), length);
+    dir.WriteFile(path.substr(dir.Path().size() + 1), "long");
+    EXPECT_TRUE(MoveToRecycleBin(path)) << length;
+    EXPECT_FALSE(Exists(path)) << length;
+    EXPECT_EQ(ReadWholeFile(TrashFolder() + "\\files\\" + name), "long") << length;
+  }
+}
+
+TEST(Win32RecycleBin, FileHeldOpenStillExists) {
+  TempDir dir;
+  const std::string path = dir.WriteFile("held.dds", "x");
+  const HANDLE held = CreateFileW(win32::Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(FileExistsFollowingLinks(path));
+  CloseHandle(held);
+}
+
+}  // namespace
+}  // namespace morvalin
