@@ -11,6 +11,7 @@
 #include "commands/texts.h"
 #include "platform/errors.h"
 #include "platform/file_info.h"
+#include "platform/interrupt.h"
 #include "platform/program_folder.h"
 #include "platform/system_error.h"
 #include "platform/terminal.h"
@@ -71,6 +72,7 @@ std::string DataFolder(const std::optional<std::string>& dataDir) {
 int Run(const Arguments& args) {
   CommandLineFrontEnd ui(ChosenFolder(args.folder), !args.quiet && StandardErrorIsTerminal());
   ui.digestWorkers = args.jobs;
+  StopOnInterrupt(ui.Monitor().CancelFlag());
   const std::string appPath = DataFolder(args.dataDir);
   switch (args.command) {
     case Command::MakeHashList:

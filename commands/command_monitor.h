@@ -37,6 +37,8 @@ class CommandMonitor {
 
   // Asked from the front end's thread; the command stops at its next read.
   void RequestCancel() { cancel_.store(true, std::memory_order_relaxed); }
+  // The flag behind RequestCancel, for a signal handler to set.
+  std::atomic<bool>& CancelFlag() { return cancel_; }
   bool CancelRequested() const { return cancel_.load(std::memory_order_relaxed); }
   // Throws ECancelled once a cancel was requested.
   void ThrowIfCancelled() const;

@@ -16,6 +16,7 @@ void Md5Stream::Reset() {
 }
 
 void Md5Stream::Update(const uint8_t* data, size_t count) {
+  if (count == 0) return;
   length_ += count;
   if (filled_ > 0) {
     const size_t take = std::min(count, block_.size() - filled_);

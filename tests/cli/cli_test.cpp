@@ -1,10 +1,14 @@
 // End-to-end runs of the morvalin-cli program.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
+#include <thread>
 
 #include "support/temp_dir.h"
 #include "support/trash_home.h"
@@ -101,6 +105,42 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithExitStatusOne) {
   }
   EXPECT_FALSE(fs::exists(data_ / "HashList.db"));
   EXPECT_FALSE(fs::exists(data_ / "DeleteTextures.txt"));
+}
+
+TEST_F(CliTest, InterruptStopsAtTheNextFileAndWritesNoReport) {
+  for (int i = 0; i < 3000; ++i) tree_.WriteFile("t" + std::to_string(i) + ".dds", "abc");
+  data_.WriteFile("HashList.db", "900150983cd24fb0d6963f7d28e17f72\r\n");
+  const std::string out = scratch_ / "out";
+  const std::string command = Quoted(MORVALIN_CLI_PATH) + " move-dups " + Quoted(tree_.Path()) +
+                              DataDir() + " --jobs 1 >" + Quoted(out) + " 2>&1 & echo $!";
+  const std::string trashed = testing::TrashFolder() + "/files";
+  const auto countTrashed = [&] {
+    size_t count = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(trashed, ec); !ec && it != fs::directory_iterator(); ++it) {
+      ++count;
+    }
+    return count;
+  };
+  const size_t before = countTrashed();
+  FILE* shell = popen(command.c_str(), "r");
+  ASSERT_NE(shell, nullptr);
+  int pid = 0;
+  ASSERT_EQ(fscanf(shell, "%d", &pid), 1);
+  pclose(shell);
+  // Interrupt once the first duplicate is in the trash.
+  while (countTrashed() == before) std::this_thread::yield();
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  // Not our child (the shell started it): wait for it to go away.
+  while (kill(pid, 0) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const size_t moved = countTrashed() - before;
+  EXPECT_GE(moved, 1u);
+  EXPECT_LT(moved, 3000u);
+  EXPECT_FALSE(fs::exists(data_ / "DeleteTextures.txt"));
+  for (const auto& entry : fs::directory_iterator(data_.Path())) {
+    EXPECT_EQ(entry.path().filename(), "HashList.db");  // no temporary file left
+  }
+  EXPECT_EQ(ReadWholeFile(out), "");
 }
 
 TEST_F(CliTest, WrongCallsPrintUsageAndExitWithTwo) {
