@@ -1,0 +1,27 @@
+// Runs a command on a worker thread while the window stays responsive: the
+// main window is disabled, a progress window with "Cancel" comes up once the
+// command has its folder, and whatever the command asks of its front end
+// (folder choice, notice, status text) is done on the window's thread.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+#include "app/win32/dialogs.h"
+#include "commands/front_end.h"
+
+namespace morvalin::win32app {
+
+// Handles the message with which the worker hands a call to the window's
+// thread; the main window's procedure passes every message through it
+// first. True when the message was one of these.
+bool HandleWorkerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Runs `command` with a front end over `window`, returning when it has
+// ended; what it throws is rethrown here, on the window's thread, so the
+// caller reports it. `setStatusText` replaces the status text.
+void RunCommand(HWND window, Dialogs& dialogs, const std::function<void(const std::string&)>& setStatusText,
+                const std::function<void(FrontEnd&)>& command);
+
+}  // namespace morvalin::win32app

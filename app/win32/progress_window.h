@@ -1,0 +1,41 @@
+// The window that shows a running command's progress and lets the user
+// cancel it.
+#pragma once
+
+#include <windows.h>
+
+#include "commands/command_monitor.h"
+#include "commands/progress_text.h"
+
+namespace morvalin::win32app {
+
+class ProgressWindow {
+ public:
+  ProgressWindow(HWND owner, CommandMonitor& monitor);
+  ~ProgressWindow();
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+  HWND Handle() const { return window_; }
+  // Refreshes the texts; shows the window once the command has started.
+  void Update();
+  // Hidden while a box of the command is open, so the two do not overlap.
+  void SetSuspended(bool suspended);
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  HWND owner_;
+  CommandMonitor& monitor_;
+  ProgressDescriber describer_;
+  HWND window_ = nullptr;
+  HWND phase_ = nullptr;
+  HWND detail_ = nullptr;
+  HWND remaining_ = nullptr;
+  HWND bar_ = nullptr;
+  HWND cancel_ = nullptr;
+  HFONT font_ = nullptr;
+  bool suspended_ = false;
+};
+
+}  // namespace morvalin::win32app
