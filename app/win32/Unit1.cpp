@@ -173,6 +173,8 @@ void TForm1::OnClick(HWND button) {
   } else if (button == Button2 || button == Button3) {
     RunReportingErrors([&] { Button2Click(button); });
   }
+  // Back to the button that started it, as after any modal box.
+  if (IsWindowEnabled(Handle)) SetFocus(button);
 }
 
 LRESULT CALLBACK TForm1::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

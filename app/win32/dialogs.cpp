@@ -33,6 +33,8 @@ int CALLBACK OnChooserEvent(HWND dialog, UINT message, LPARAM /*lParam*/, LPARAM
     // By item rather than by path text: the chooser then opens the tree down
     // to it.
     SendMessageW(dialog, BFFM_SETSELECTIONW, FALSE, data);
+    // Keys go to the folder tree, so the user can walk it at once.
+    if (HWND tree = FindWindowExW(dialog, nullptr, WC_TREEVIEWW, nullptr)) SetFocus(tree);
   }
   return 0;
 }

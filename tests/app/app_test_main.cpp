@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QByteArray>
+#include <filesystem>
 
-#include "support/temp_dir.h"
+#include "support/trash_home.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  const morvalin::testing::TempDir dataHome;
   // Set before anything asks GIO for the data folder: it reads it only once.
-  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome.Path()));
-  QApplication application(argc, argv);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const std::string home = morvalin::testing::UseTemporaryTrash();
+  int result = 0;
+  {
+    QApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    result = RUN_ALL_TESTS();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  return result;
 }

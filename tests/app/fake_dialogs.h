@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QLabel>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ class FakeDialogs final : public Dialogs {
   int progressWindows = 0;
   // Notices and errors that came up while a progress window was still open.
   int boxesOverProgress = 0;
+  // When set, its text as each notice came up.
+  const QLabel* watchedLabel = nullptr;
+  std::vector<std::string> labelAtNotices;
 
   std::optional<std::string> ChooseFolder(const std::string& startFolder) override {
     chooserStarts.push_back(startFolder);
@@ -37,6 +41,7 @@ class FakeDialogs final : public Dialogs {
   }
   void ShowNotice(const std::string& text) override {
     if (ProgressWindowOpen()) ++boxesOverProgress;
+    if (watchedLabel) labelAtNotices.push_back(watchedLabel->text().toStdString());
     notices.push_back(text);
   }
   void ShowError(const std::string& text) override {

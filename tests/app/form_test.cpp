@@ -166,6 +166,7 @@ TEST_F(FormTest, EveryButtonAsksForAFolderAtAppPathAndCancellingChangesNothing) 
     EXPECT_EQ(Label(form), "Current hash list: 1 records");
     EXPECT_EQ(FolderEntries(dir_.Path()), before);
     EXPECT_EQ(ReadWholeFile(dir_ / "HashList.db"), Lines(1));
+    EXPECT_EQ(dialogs_.progressWindows, 0) << "no command starts, so no progress window";
   }
 }
 
@@ -177,10 +178,14 @@ TEST_F(FormTest, ButtonsRunTheirCommandsAndTheScanModeFollowsTheSender) {
   TForm1 form(ExeName(), dialogs_);
   dialogs_.errors.clear();  // no hash list yet
   dialogs_.folderToChoose = dir_ / "tex";
+  dialogs_.watchedLabel = form.Label1;
 
   form.Button1->click();
   ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
   EXPECT_EQ(dialogs_.notices, std::vector<std::string>{"Done! HashList.db was created"});
+  EXPECT_EQ(dialogs_.progressWindows, 1);
+  EXPECT_EQ(dialogs_.labelAtNotices, std::vector<std::string>{"Current hash list: 1 records"})
+      << "the status text is set before the notice comes up";
   EXPECT_EQ(Label(form), "Current hash list: 1 records");
   EXPECT_EQ(fs::file_size(dir_ / "HashList.db"), 34u);
 
@@ -199,6 +204,9 @@ TEST_F(FormTest, ButtonsRunTheirCommandsAndTheScanModeFollowsTheSender) {
   EXPECT_EQ(ReadWholeFile(dir_ / "DeleteTextures.txt"), texture + "\r\n");
   EXPECT_FALSE(fs::exists(texture)) << "move mode sends the duplicate to the trash";
   EXPECT_EQ(Label(form), "Current hash list: 1 records") << "the scan never changes the label";
+  EXPECT_EQ(dialogs_.progressWindows, 3);
+  EXPECT_EQ(dialogs_.boxesOverProgress, 0) << "each notice comes after its progress window closed";
+  EXPECT_FALSE(morvalin::app::testing::ProgressWindowOpen());
 }
 
 TEST_F(FormTest, AFailingCommandShowsTheErrorBoxAndTheWindowGoesOn) {
@@ -214,6 +222,9 @@ TEST_F(FormTest, AFailingCommandShowsTheErrorBoxAndTheWindowGoesOn) {
   EXPECT_TRUE(dialogs_.notices.empty());
   EXPECT_FALSE(fs::exists(dir_ / "DeleteTextures.txt"));
   EXPECT_EQ(Label(form), "Current hash list: ");
+  // The error came from the worker: it is shown once the progress window closed.
+  EXPECT_EQ(dialogs_.progressWindows, 1);
+  EXPECT_EQ(dialogs_.boxesOverProgress, 0);
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+// The buttons' commands on their worker under the progress window: the main
+// window stays responsive yet takes no input, and Cancel stops each command
+// part-way with what was done kept and nothing more written or shown.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "app/progress_dialog.h"
+#include "fake_dialogs.h"
+#include "scan/get_file_hash.h"
+#include "support/temp_dir.h"
+#include "support/trash_home.h"
+#include "ticker.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using morvalin::app::ProgressDialog;
+using morvalin::app::testing::FakeDialogs;
+using morvalin::app::testing::ProgressWindowOpen;
+using morvalin::app::testing::Ticker;
+using morvalin::testing::ReadWholeFile;
+using morvalin::testing::TempDir;
+
+// Far more than any machine digests while the test looks on; sparse, so it
+// takes no room on disk.
+constexpr uintmax_t kHugeSize = uintmax_t{64} << 30;
+
+size_t CountEntries(const std::string& folder) {
+  if (!fs::exists(folder)) return 0;
+  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// A click as the window system delivers it, so a window that a modal one
+// blocks does not get it (sending the event to the widget would bypass that).
+void ClickThroughTheWindowSystem(QWidget& widget) {
+  QWindow* window = widget.window()->windowHandle();
+  ASSERT_NE(window, nullptr);
+  QTest::mouseClick(window, Qt::LeftButton, {}, widget.mapTo(widget.window(), widget.rect().center()));
+}
+
+// A tree whose search order is: the three duplicates of the top folder, the
+// huge file below them, then one more duplicate further down.
+struct Tree {
+  explicit Tree(const TempDir& dir, const std::string& name) {
+    for (const char* file : {"a1.dds", "a2.dds", "a3.dds"}) early.push_back(dir.WriteFile(name + "/" + file, "dup"));
+    huge = dir.WriteFile(name + "/sub/huge.dds", "");
+    fs::resize_file(huge, kHugeSize);
+    late = dir.WriteFile(name + "/sub/deeper/z1.dds", "dup");
+  }
+  std::vector<std::string> early;
+  std::string huge;
+  std::string late;
+};
+
+TEST(FormProgressTest, WhileACommandRunsTheWindowRespondsButTakesNoInputAndCancelStopsIt) {
+  const struct {
+    const char* button;
+    bool moves;
+  } cases[] = {{"Button1", false}, {"Button2", false}, {"Button3", true}};
+
+  TempDir dir;
+  const std::string hashList = morvalin::GetFileHash(dir.WriteFile("seed.dds", "dup")) + "\r\n";
+  dir.WriteFile("HashList.db", hashList);
+  FakeDialogs dialogs;
+  TForm1 form(dir / "morvalin", dialogs);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_EQ(form.Label1->text(), "Current hash list: 1 records");
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    const Tree tree(dir, std::string("tree-") + c.button);
+    dialogs.folderToChoose = fs::path(tree.huge).parent_path().parent_path().string();
+    dialogs.chooserStarts.clear();
+    dialogs.progressWindows = 0;
+    const size_t trashedBefore = CountEntries(morvalin::testing::TrashFolder() + "/info");
+    auto* button = form.findChild<QPushButton*>(c.button);
+    ASSERT_NE(button, nullptr);
+
+    int ticksWhileRunning = 0;
+    bool cancelled = false;
+    std::string detail;
+    Ticker ticker(
+        [&] {
+          auto* dialog = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget());
+          if (!dialog) return false;
+          ++ticksWhileRunning;
+          bool ready = dialog->phaseLabel->text() == "Digesting" && !dialog->remainingLabel->text().isEmpty();
+          for (const std::string& file : tree.early) ready = ready && fs::exists(file) != c.moves;
+          if (!ready) return false;
+
+          detail = dialog->detailLabel->text().toStdString();
+          EXPECT_EQ(dialog->parentWidget(), &form);
+          EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+          EXPECT_EQ(dialog->progressBar->maximum(), 100);
+          // The main window is blocked: a click on a button there goes nowhere.
+          // (Were it to get through, the chooser says cancel, so nothing waits.)
+          dialogs.folderToChoose.reset();
+          ClickThroughTheWindowSystem(*form.Button2);
+          QTest::mouseClick(dialog->cancelButton, Qt::LeftButton);
+          EXPECT_EQ(dialog->phaseLabel->text(), QString::fromUtf8("Cancelling\u2026"));
+          cancelled = true;
+          return true;
+        },
+        [&] {
+          if (auto* dialog = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget())) dialog->reject();
+        });
+    button->click();
+
+    ASSERT_TRUE(cancelled);
+    EXPECT_GT(ticksWhileRunning, 1) << "the GUI thread handled events while the command ran";
+    EXPECT_NE(detail.find(" of 5 textures, "), std::string::npos) << detail;
+    EXPECT_FALSE(ProgressWindowOpen());
+    EXPECT_EQ(dialogs.progressWindows, 1);
+    EXPECT_EQ(dialogs.chooserStarts, std::vector<std::string>{dir.Path() + "/"}) << "the blocked click started nothing";
+    EXPECT_TRUE(dialogs.notices.empty());
+    EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors[0];
+    EXPECT_EQ(form.Label1->text(), "Current hash list: 1 records");
+    EXPECT_EQ(ReadWholeFile(dir / "HashList.db"), hashList);
+    EXPECT_FALSE(fs::exists(dir / "DeleteTextures.txt"));
+    for (const std::string& file : tree.early) EXPECT_EQ(fs::exists(file), !c.moves) << file;
+    EXPECT_EQ(CountEntries(morvalin::testing::TrashFolder() + "/info"), trashedBefore + (c.moves ? 3 : 0))
+        << "the files moved before the cancel stay in the trash";
+    EXPECT_TRUE(fs::exists(tree.huge));
+    EXPECT_TRUE(fs::exists(tree.late)) << "nothing after the cancel is moved";
+  }
+
+  // The same click reaches the window once no command runs, so the check
+  // above could have failed.
+  dialogs.chooserStarts.clear();
+  ClickThroughTheWindowSystem(*form.Button2);
+  EXPECT_EQ(dialogs.chooserStarts.size(), 1u);
+}
+
+}  // namespace
