@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace morvalin {
 
@@ -51,8 +52,12 @@ class TDirectorySearch {
 };
 
 // Wildcard match as the listing does it: * any run, ? one byte, ASCII case
-// folded.
-bool MatchesMask(const std::string& name, const std::string& mask);
+// folded; a trailing ".*" also matches names without an extension.
+bool MatchesMask(std::string_view name, std::string_view mask);
+
+// The attribute filter: an entry with the hidden, system or folder bit is
+// passed over unless the requested mask has that bit too.
+bool PassesAttributeFilter(uint32_t attr, uint32_t attrMask);
 
 // Identity of a folder on disk, to notice a link that leads back to an
 // ancestor. Returns false if the folder cannot be examined.

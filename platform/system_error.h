@@ -10,6 +10,9 @@ namespace morvalin {
 // blanks, control characters and full stops removed.
 std::string SystemErrorText(int code);
 
+// `text` without its trailing blanks, control characters and full stops.
+std::string TrimErrorText(std::string text);
+
 // `path` made absolute and normalised without touching the disk: relative
 // paths are taken from the current folder, "." and ".." parts and doubled
 // separators are folded. Bytes are otherwise kept as they are.

@@ -43,50 +43,7 @@ EntryKind KindOf(DIR* dir, const dirent& entry) {
   return EntryKind::kOther;  // gone since it was listed
 }
 
-constexpr uint32_t kFilteredBits = faHidden | faSysFile | faDirectory;
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Plain wildcard match; a '*' backtracks only to the latest star, so the
-// cost stays linear in practice.
-bool MatchesWildcards(std::string_view name, std::string_view mask, size_t maskEnd) {
-  size_t n = 0;
-  size_t m = 0;
-  size_t starMask = std::string_view::npos;
-  size_t starName = 0;
-  while (n < name.size()) {
-    if (m < maskEnd && mask[m] == '*') {
-      starMask = m++;
-      starName = n;
-      continue;
-    }
-    if (m < maskEnd && (mask[m] == '?' || FoldAscii(mask[m]) == FoldAscii(name[n]))) {
-      ++n;
-      ++m;
-      continue;
-    }
-    if (starMask == std::string_view::npos) return false;
-    m = starMask + 1;
-    n = ++starName;
-  }
-  while (m < maskEnd && mask[m] == '*') ++m;
-  return m == maskEnd;
-}
-
-bool MatchesMaskView(std::string_view name, std::string_view mask) {
-  if (MatchesWildcards(name, mask, mask.size())) return true;
-  // As on the classic listing, a trailing ".*" also matches names without an
-  // extension, so "*.*" selects every entry.
-  const size_t size = mask.size();
-  return size >= 2 && mask[size - 2] == '.' && mask[size - 1] == '*' &&
-         MatchesWildcards(name, mask, size - 2);
-}
-
 }  // namespace
-
-bool MatchesMask(const std::string& name, const std::string& mask) {
-  return MatchesMaskView(name, mask);
-}
 
 int TDirectorySearch::FindFirst(const std::string& folder, const std::string& mask,
                                 uint32_t attrMask, TSearchRec& rec) {
@@ -113,12 +70,12 @@ int TDirectorySearch::FindNext(TSearchRec& rec) {
     }
     const char* name = entry->d_name;
     // Match the name first: it needs no system call, the type may.
-    if (!MatchesMaskView(name, mask_)) continue;
+    if (!MatchesMask(name, mask_)) continue;
     const EntryKind kind = KindOf(dir, *entry);
     if (kind == EntryKind::kOther) continue;
     uint32_t attr = kind == EntryKind::kFolder ? faDirectory : faArchive;
     if (name[0] == '.') attr |= faHidden;
-    if ((attr & kFilteredBits & ~attrMask_) != 0) continue;
+    if (!PassesAttributeFilter(attr, attrMask_)) continue;
     rec.Name.assign(name);
     rec.Attr = attr;
     return 0;

@@ -7,18 +7,7 @@
 
 namespace morvalin {
 
-std::string SystemErrorText(int code) {
-  std::string text = std::strerror(code);
-  while (!text.empty()) {
-    const auto last = static_cast<unsigned char>(text.back());
-    if (last == ' ' || last == '.' || last < 0x20 || last == 0x7F) {
-      text.pop_back();
-    } else {
-      break;
-    }
-  }
-  return text;
-}
+std::string SystemErrorText(int code) { return TrimErrorText(std::strerror(code)); }
 
 std::string FullPathName(const std::string& path) {
   std::string absolute = path;

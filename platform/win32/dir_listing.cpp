@@ -10,38 +10,6 @@ namespace morvalin {
 
 namespace {
 
-// The bits an entry must not carry unless the requested mask has them.
-constexpr uint32_t kFilteredBits = faHidden | faSysFile | faDirectory;
-
-bool PassesFilter(uint32_t attr, uint32_t attrMask) { return (attr & kFilteredBits & ~attrMask) == 0; }
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Plain wildcard match; a '*' backtracks only to the latest star.
-bool MatchesWildcards(std::string_view name, std::string_view mask, size_t maskEnd) {
-  size_t n = 0;
-  size_t m = 0;
-  size_t starMask = std::string_view::npos;
-  size_t starName = 0;
-  while (n < name.size()) {
-    if (m < maskEnd && mask[m] == '*') {
-      starMask = m++;
-      starName = n;
-      continue;
-    }
-    if (m < maskEnd && (mask[m] == '?' || FoldAscii(mask[m]) == FoldAscii(name[n]))) {
-      ++n;
-      ++m;
-      continue;
-    }
-    if (starMask == std::string_view::npos) return false;
-    m = starMask + 1;
-    n = ++starName;
-  }
-  while (m < maskEnd && mask[m] == '*') ++m;
-  return m == maskEnd;
-}
-
 // The long name only, up to its first NUL; the 8.3 alias is never used.
 void Deliver(const WIN32_FIND_DATAW& data, TSearchRec& rec) {
   size_t length = 0;
@@ -51,14 +19,6 @@ void Deliver(const WIN32_FIND_DATAW& data, TSearchRec& rec) {
 }
 
 }  // namespace
-
-bool MatchesMask(const std::string& name, const std::string& mask) {
-  if (MatchesWildcards(name, mask, mask.size())) return true;
-  // A trailing ".*" also matches names without an extension, so "*.*"
-  // selects every entry, as the system's own matching does.
-  const size_t size = mask.size();
-  return size >= 2 && mask[size - 2] == '.' && mask[size - 1] == '*' && MatchesWildcards(name, mask, size - 2);
-}
 
 int TDirectorySearch::FindFirst(const std::string& folder, const std::string& mask, uint32_t attrMask,
                                 TSearchRec& rec) {
@@ -70,7 +30,7 @@ int TDirectorySearch::FindFirst(const std::string& folder, const std::string& ma
   const HANDLE handle = FindFirstFileW(win32::Widen(folder + mask).c_str(), &data);
   if (handle == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
   dir_ = handle;
-  if (PassesFilter(data.dwFileAttributes, attrMask_)) {
+  if (PassesAttributeFilter(data.dwFileAttributes, attrMask_)) {
     Deliver(data, rec);
     return 0;
   }
@@ -86,7 +46,7 @@ int TDirectorySearch::FindNext(TSearchRec& rec) {
       Close();
       return error;
     }
-    if (!PassesFilter(data.dwFileAttributes, attrMask_)) continue;
+    if (!PassesAttributeFilter(data.dwFileAttributes, attrMask_)) continue;
     Deliver(data, rec);
     return 0;
   }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/win32/wide_text.h"
@@ -17,15 +18,7 @@ std::string SystemErrorText(int code) {
   if (length > 0 && buffer != nullptr) text = win32::Narrow(std::wstring_view(buffer, length));
   if (buffer != nullptr) LocalFree(buffer);
   if (text.empty()) text = "System error " + std::to_string(static_cast<unsigned long>(code));
-  while (!text.empty()) {
-    const auto last = static_cast<unsigned char>(text.back());
-    if (last == ' ' || last == '.' || last < 0x20 || last == 0x7F) {
-      text.pop_back();
-    } else {
-      break;
-    }
-  }
-  return text;
+  return TrimErrorText(std::move(text));
 }
 
 std::string FullPathName(const std::string& path) {
