@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "openssl_reference.h"
 #include "platform/file_stream.h"
 #include "scan/get_file_hash.h"
 #include "scan/id_hash_message_digest.h"
@@ -77,15 +78,9 @@ void OpenSslFileMd5(benchmark::State& state) {
   const std::string& file = BigFile();
   std::vector<uint8_t> buffer(kFileRequest);
   for (auto _ : state) {
-    TFileStream stream(file);
     EVP_MD_CTX* context = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(context, EVP_md5(), nullptr);
-    for (size_t got; (got = stream.Read(buffer.data(), buffer.size())) > 0;) {
-      EVP_DigestUpdate(context, buffer.data(), got);
-    }
     unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context, digest, &length);
+    bench::OpenSslDigestFile(context, file, buffer, digest);
     EVP_MD_CTX_free(context);
     benchmark::DoNotOptimize(digest);
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "openssl_reference.h"
 #include "platform/file_stream.h"
 #include "scan/multi_md5.h"
 
@@ -139,14 +140,8 @@ void OpenSslOnFiles(benchmark::State& state, const FileSet* set) {
   EVP_MD_CTX* context = EVP_MD_CTX_new();
   for (auto _ : state) {
     for (const std::string& path : paths) {
-      TFileStream stream(path);
-      EVP_DigestInit_ex(context, EVP_md5(), nullptr);
-      for (size_t got; (got = stream.Read(buffer.data(), buffer.size())) > 0;) {
-        EVP_DigestUpdate(context, buffer.data(), got);
-      }
       unsigned char digest[EVP_MAX_MD_SIZE];
-      unsigned int length = 0;
-      EVP_DigestFinal_ex(context, digest, &length);
+      bench::OpenSslDigestFile(context, path, buffer, digest);
       benchmark::DoNotOptimize(digest);
     }
   }
