@@ -80,18 +80,17 @@ bool DigestPipeline::Take(size_t& index, std::string& path) {
 }
 
 void DigestPipeline::Finish(size_t index, std::string digest) {
-  --tFilesInHand;
-  std::lock_guard lock(mutex_);
-  slots_[index].digest = std::move(digest);
-  slots_[index].ready = true;
-  if (index == nextToConsume_) resultReady_.notify_all();
+  Complete(index, Slot{std::move(digest), nullptr, true});
 }
 
 void DigestPipeline::Fail(size_t index, std::exception_ptr error) {
+  Complete(index, Slot{{}, std::move(error), true});
+}
+
+void DigestPipeline::Complete(size_t index, Slot result) {
   --tFilesInHand;
   std::lock_guard lock(mutex_);
-  slots_[index].error = std::move(error);
-  slots_[index].ready = true;
+  slots_[index] = std::move(result);
   if (index == nextToConsume_) resultReady_.notify_all();
 }
 

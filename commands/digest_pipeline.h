@@ -55,6 +55,8 @@ class DigestPipeline : private DigestJobs {
   bool Take(size_t& index, std::string& path) override;
   void Finish(size_t index, std::string digest) override;
   void Fail(size_t index, std::exception_ptr error) override;
+  // Stores a file's result and wakes the command if it waits for that file.
+  void Complete(size_t index, Slot result);
   bool MayRead() override;
   void BytesRead(size_t count) override;
   void Stop();
