@@ -85,24 +85,27 @@ void TForm1::ConnectHandlers() {
 
 void TForm1::FormCreate(QObject* /*Sender*/) {
   AppPath = morvalin::ExtractFolderWithSeparator(exeName_);
+  dataFolders_ = morvalin::LocateDataFolders(AppPath);
   morvalin::TStringList list;
-  list.LoadFromFile(AppPath + morvalin::kHashListFileName);
+  list.LoadFromFile(dataFolders_.lists + morvalin::kHashListFileName);
   morvalin::app::ShowStatusText(*Label1, morvalin::RecordCountStatusText(list.Count()));
 }
 
 // Both commands run on a worker under the progress window; the folder is
 // chosen here first, as the chooser is a window of the GUI thread.
 void TForm1::Button1Click(QObject* /*Sender*/) {
-  morvalin::app::RunCommandInBackground(*dialogs_, *this, *Label1, AppPath,
-                                        [appPath = AppPath](morvalin::FrontEnd& ui) {
-                                          morvalin::MakeNewHashList(ui, appPath);
+  morvalin::app::RunCommandInBackground(*dialogs_, *this, *Label1, dataFolders_.chooserStart,
+                                        [folders = dataFolders_](morvalin::FrontEnd& ui) {
+                                          morvalin::PrepareDataFolder(folders);
+                                          morvalin::MakeNewHashList(ui, folders.lists);
                                         });
 }
 
 void TForm1::Button2Click(QObject* Sender) {
   const morvalin::ScanMode mode = Sender == Button3 ? morvalin::ScanMode::Move : morvalin::ScanMode::Test;
-  morvalin::app::RunCommandInBackground(*dialogs_, *this, *Label1, AppPath,
-                                        [appPath = AppPath, mode](morvalin::FrontEnd& ui) {
-                                          morvalin::ScanForDuplicates(ui, appPath, mode);
+  morvalin::app::RunCommandInBackground(*dialogs_, *this, *Label1, dataFolders_.chooserStart,
+                                        [folders = dataFolders_, mode](morvalin::FrontEnd& ui) {
+                                          morvalin::PrepareDataFolder(folders);
+                                          morvalin::ScanForDuplicates(ui, folders.lists, mode);
                                         });
 }

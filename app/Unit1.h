@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/dialogs.h"
+#include "platform/data_folder.h"
 
 class QLabel;
 class QPushButton;
@@ -44,6 +45,8 @@ class TForm1 : public QWidget {
   void ConnectHandlers();
 
   std::string exeName_;
+  // Where the lists live and the chooser opens; fixed with AppPath.
+  morvalin::DataFolders dataFolders_;
   std::unique_ptr<morvalin::app::Dialogs> ownDialogs_;
   morvalin::app::Dialogs* dialogs_;
 };

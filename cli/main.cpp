@@ -9,6 +9,7 @@
 #include "commands/front_end.h"
 #include "commands/make_hash_list.h"
 #include "commands/texts.h"
+#include "platform/data_folder.h"
 #include "platform/errors.h"
 #include "platform/file_info.h"
 #include "platform/interrupt.h"
@@ -59,7 +60,12 @@ std::string ChosenFolder(const std::string& folder) {
 }
 
 std::string DataFolder(const std::optional<std::string>& dataDir) {
-  if (!dataDir) return ExtractFolderWithSeparator(ExecutablePath());
+  if (!dataDir) {
+    // Beside the program, or the user's data folder for an installed copy.
+    const DataFolders folders = LocateDataFolders(ExtractFolderWithSeparator(ExecutablePath()));
+    PrepareDataFolder(folders);
+    return folders.lists;
+  }
   if (!IsExistingFolder(*dataDir)) {
     throw Exception("Data folder \"" + FullPathName(*dataDir) +
                     "\" does not exist or is not a folder");
