@@ -1,0 +1,175 @@
+// Where morvalin-cli keeps its lists: beside the program when it may write
+// the program's folder, else in the user's data folder; --data-dir wins.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace morvalin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadWholeFile;
+using testing::TempDir;
+
+// The digests of "a" and "abc" (RFC 1321's test suite), in list order.
+constexpr const char* kTwoRecords = "0cc175b9c0f1b6a831c399e269772661\r\n900150983cd24fb0d6963f7d28e17f72\r\n";
+constexpr const char* kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+enum class DataHome { Unset, Empty, Relative, Absolute };
+enum class Where { ProgramFolder, DefaultUserData, XdgUserData, DataDirOption };
+
+// One installed or portable copy of the program with its own home, data
+// home and texture tree.
+class Copy {
+ public:
+  Copy() {
+    fs::create_directories(program_);
+    fs::copy_file(MORVALIN_CLI_PATH, program_ + "/morvalin-cli");
+    for (const std::string& folder : {home_, dataHome_, dataDir_}) fs::create_directories(folder);
+    root_.WriteFile("tree/a.dds", "a");
+    root_.WriteFile("tree/sub/b.dds", "abc");
+  }
+
+  // Lets the ordinary user nobody reach the program and the tree, and write
+  // the home and data folders.
+  void ShareWithNobody() const {
+    fs::permissions(root_.Path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    for (const std::string& folder : {home_, dataHome_, dataDir_}) {
+      ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0) << folder;
+    }
+  }
+
+  int Run(const std::string& command, DataHome dataHome, bool dataDirOption, bool asNobody,
+          std::string& errors) const {
+    std::string line = "env HOME=" + Quoted(home_);
+    switch (dataHome) {
+      case DataHome::Unset: line = "env -u XDG_DATA_HOME HOME=" + Quoted(home_); break;
+      case DataHome::Empty: line += " XDG_DATA_HOME="; break;
+      case DataHome::Relative: line += " XDG_DATA_HOME=relative/data"; break;
+      case DataHome::Absolute: line += " XDG_DATA_HOME=" + Quoted(dataHome_); break;
+    }
+    line += " " + std::string(asNobody ? kAsNobody : "") + Quoted(program_ + "/morvalin-cli") + " --quiet " +
+            command + " " + Quoted(root_ / "tree");
+    if (dataDirOption) line += " --data-dir " + Quoted(dataDir_);
+    const std::string err = root_ / "err";
+    const int raw = std::system((line + " >/dev/null 2>" + Quoted(err) + " </dev/null").c_str());
+    errors = ReadWholeFile(err);
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+  // The folder of the lists, ending in the separator.
+  std::string Folder(Where where) const {
+    switch (where) {
+      case Where::ProgramFolder: return program_ + "/";
+      case Where::DefaultUserData: return home_ + "/.local/share/morvalin/";
+      case Where::XdgUserData: return dataHome_ + "/morvalin/";
+      case Where::DataDirOption: return dataDir_ + "/";
+    }
+    return {};
+  }
+
+  const std::string& Program() const { return program_; }
+  const std::string& Home() const { return home_; }
+
+ private:
+  TempDir root_;
+  std::string program_ = root_ / "usr/bin";
+  std::string home_ = root_ / "home";
+  std::string dataHome_ = root_ / "data-home";
+  std::string dataDir_ = root_ / "data-dir";
+};
+
+// Root may write any folder on a writable mount, so the program judges root
+// by the folder's mode; the rows run as nobody check the kernel's own answer
+// for an ordinary user.
+TEST(DataFolderTest, ListsLiveBesideAWritableProgramElseInTheUsersDataFolder) {
+  struct Case {
+    const char* name;
+    fs::perms programFolder;
+    bool asNobody;
+    DataHome dataHome;
+    bool dataDirOption;
+    Where where;
+  };
+  const fs::perms writable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  const Case cases[] = {
+      {"writable folder, data home set", writable, false, DataHome::Absolute, false, Where::ProgramFolder},
+      {"read-only folder", readOnly, false, DataHome::Unset, false, Where::DefaultUserData},
+      {"read-only folder, empty data home", readOnly, false, DataHome::Empty, false, Where::DefaultUserData},
+      {"read-only folder, relative data home", readOnly, false, DataHome::Relative, false,
+       Where::DefaultUserData},
+      {"read-only folder, data home set", readOnly, false, DataHome::Absolute, false, Where::XdgUserData},
+      {"read-only folder, --data-dir", readOnly, false, DataHome::Absolute, true, Where::DataDirOption},
+      {"writable folder, --data-dir", writable, false, DataHome::Unset, true, Where::DataDirOption},
+      {"nobody, root's folder", writable, true, DataHome::Unset, false, Where::DefaultUserData},
+      {"nobody, root's folder, data home set", writable, true, DataHome::Absolute, false, Where::XdgUserData},
+      {"nobody, folder open to all", fs::perms::all, true, DataHome::Unset, false, Where::ProgramFolder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.asNobody && geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": only root can start a program as nobody\n";
+      continue;
+    }
+    Copy copy;
+    if (c.asNobody) copy.ShareWithNobody();
+    fs::permissions(copy.Program(), c.programFolder);
+    const std::string lists = copy.Folder(c.where);
+
+    // The first start finds no hash list, and the message names the place.
+    std::string errors;
+    EXPECT_EQ(copy.Run("test-run", c.dataHome, c.dataDirOption, c.asNobody, errors), 1);
+    EXPECT_EQ(errors.rfind("Cannot open file \"" + lists + "HashList.db\". ", 0), 0u) << errors;
+
+    EXPECT_EQ(copy.Run("make-hash-list", c.dataHome, c.dataDirOption, c.asNobody, errors), 0) << errors;
+    EXPECT_EQ(ReadWholeFile(lists + "HashList.db"), kTwoRecords);
+    for (Where other : {Where::ProgramFolder, Where::DefaultUserData, Where::XdgUserData, Where::DataDirOption}) {
+      if (other != c.where) {
+        EXPECT_FALSE(fs::exists(copy.Folder(other) + "HashList.db")) << copy.Folder(other);
+      }
+    }
+    if (c.where == Where::DefaultUserData || c.where == Where::XdgUserData) {
+      struct stat info {};
+      ASSERT_EQ(stat(lists.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0700u) << "the new data folder is the user's own";
+    }
+  }
+}
+
+TEST(DataFolderTest, AnUncreatableDataFolderIsReportedAndNothingIsWritten) {
+  Copy copy;
+  fs::permissions(copy.Program(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const std::string blocker = copy.Home() + "/.local";
+  {
+    std::FILE* file = std::fopen(blocker.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+  }
+  std::string errors;
+  EXPECT_EQ(copy.Run("make-hash-list", DataHome::Unset, false, false, errors), 1);
+  EXPECT_EQ(errors.rfind("Cannot create folder \"" + blocker + "\". ", 0), 0u) << errors;
+  EXPECT_FALSE(fs::exists(copy.Program() + "/HashList.db"));
+  EXPECT_TRUE(fs::is_regular_file(blocker));
+}
+
+}  // namespace
+}  // namespace morvalin
