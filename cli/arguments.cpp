@@ -4,7 +4,7 @@ namespace morvalin::cli {
 
 const char* const kUsage =
     "Usage: morvalin-cli COMMAND FOLDER [--data-dir DIR] [--jobs N] [--quiet]\n"
-    "       morvalin-cli --help | --version\n"
+    "  or:  morvalin-cli --help | --version\n"
     "\n"
     "Finds duplicate DDS textures by content.\n"
     "\n"
