@@ -20,25 +20,27 @@ constexpr std::array<uint8_t, 256> kHexValues = [] {
 
 uint8_t HexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
 
-bool IsHex(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return HexValue(c) != 0xFF; });
+// True for hexadecimal digits whose letters are all lower or all upper case.
+bool IsOneCaseHex(std::string_view text) {
+  bool lower = false;
+  bool upper = false;
+  for (const char c : text) {
+    if (HexValue(c) == 0xFF) return false;
+    lower |= c >= 'a';
+    upper |= c >= 'A' && c <= 'F';
+  }
+  return !(lower && upper);
 }
 
-// A 32-digit hexadecimal text as a 128-bit value; false for any other text.
+// A 32-digit hexadecimal text as a 128-bit value; false for any other length.
 bool ParseDigest(std::string_view hex, std::array<uint64_t, 2>& value) {
   if (hex.size() != 32) return false;
-  uint8_t bad = 0;
   for (size_t half = 0; half < 2; ++half) {
     uint64_t word = 0;
-    for (size_t i = 0; i < 16; ++i) {
-      const uint8_t digit = HexValue(hex[half * 16 + i]);
-      bad |= digit;
-      word = (word << 4) | (digit & 0x0F);
-    }
+    for (size_t i = 0; i < 16; ++i) word = (word << 4) | HexValue(hex[half * 16 + i]);
     value[half] = word;
   }
-  // Any byte that is no digit carries the high bits.
-  return (bad & 0xF0) == 0;
+  return true;
 }
 
 std::string LowerHex(std::string_view hex) {
@@ -55,27 +57,26 @@ LineLookup::LineLookup(const TStringList& lines) : lines_(lines) {
   digests_.reserve(static_cast<size_t>(lines.Count()));
   Digest digest;
   for (const std::string& line : lines.Lines()) {
-    if (ParseDigest(line, digest)) {
-      digests_.push_back(digest);
-    } else if (IsHex(line)) {
-      otherHex_.insert(LowerHex(line));
-    } else {
+    if (!IsOneCaseHex(line)) {
       otherKeys_.insert(CollationKey(line));
+    } else if (ParseDigest(line, digest)) {
+      digests_.push_back(digest);
+    } else {
+      otherHex_.insert(LowerHex(line));
     }
   }
   std::sort(digests_.begin(), digests_.end());
 }
 
 bool LineLookup::Contains(std::string_view text) const {
+  if (!IsOneCaseHex(text)) return AllKeys().count(CollationKey(text)) > 0;
   Digest digest;
   if (ParseDigest(text, digest)) {
     if (std::binary_search(digests_.begin(), digests_.end(), digest)) return true;
-  } else if (!IsHex(text)) {
-    return AllKeys().count(CollationKey(text)) > 0;
   } else if (otherHex_.count(LowerHex(text)) > 0) {
     return true;
   }
-  // A line with ignorable characters may still compare equal.
+  // A line of mixed case, or with ignorable characters, may still compare equal.
   return !otherKeys_.empty() && otherKeys_.count(CollationKey(text)) > 0;
 }
 

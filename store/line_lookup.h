@@ -27,12 +27,16 @@ class LineLookup {
   const std::unordered_set<std::string>& AllKeys() const;
 
   const TStringList& lines_;
-  // Lines made only of hexadecimal digits compare equal exactly when they are
-  // equal apart from letter case: 32-digit ones (digests) as 128-bit values,
-  // sorted, the rest lower-cased.
+  // Hexadecimal lines whose letters are all of one case (all lower or all
+  // upper) compare equal exactly when they are equal apart from case, in
+  // every locale: a locale that joins two letters into one (Danish "aa",
+  // Welsh "dd") joins them in either case, "aa" as "AA", but not the mixed
+  // "aA". These are kept as 128-bit values when they have 32 digits
+  // (digests), sorted, the rest lower-cased.
   std::vector<Digest> digests_;
   std::unordered_set<std::string> otherHex_;
-  // Collation keys of every other line (blanks, ignorable characters, ...).
+  // Collation keys of every other line: mixed case, blanks, ignorable
+  // characters, ...
   std::unordered_set<std::string> otherKeys_;
   // Keys of all lines, built on the first question that is not hexadecimal.
   mutable std::once_flag allKeysBuilt_;

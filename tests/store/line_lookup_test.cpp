@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/collation.h"
 #include "store/string_list.h"
 
 namespace morvalin {
@@ -41,6 +48,73 @@ TEST(LineLookup, EmptyListContainsNothing) {
   const LineLookup lookup(lines);
   EXPECT_FALSE(lookup.Contains(""));
   EXPECT_FALSE(lookup.Contains("d41d8cd98f00b204e9800998ecf8427e"));
+}
+
+// Random hexadecimal text, rich in the pairs some locales collate as one
+// letter (Danish and Norwegian aa, Welsh dd and ff), in lower, upper and
+// mixed case.
+std::string RandomHex(std::mt19937& random, size_t length) {
+  static constexpr char kDigits[] = "aAaAdDdDfFfF0123456789bBcCeE";
+  std::uniform_int_distribution<size_t> pick(0, sizeof kDigits - 2);
+  std::string text;
+  for (size_t i = 0; i < length; ++i) text += kDigits[pick(random)];
+  return text;
+}
+
+std::string InCase(std::string text, int (*change)(int)) {
+  for (char& c : text) c = static_cast<char>(change(static_cast<unsigned char>(c)));
+  return text;
+}
+
+struct LocaleCase {
+  const char* posixName;
+  const char* collationName;
+};
+
+// Under `locale`, the lookup's answer against the linear scan's over lines
+// and questions that differ only in case; exits with 0 when they all agree.
+[[noreturn]] void CompareWithTheLinearScan(const LocaleCase& locale) {
+  setenv("LC_ALL", locale.posixName, 1);
+  if (CollationLocaleName() != locale.collationName) {
+    std::cerr << "collation locale " << CollationLocaleName() << '\n';
+    std::exit(2);
+  }
+  std::mt19937 random(1321);
+  TStringList lines;
+  std::vector<std::string> queries;
+  for (int i = 0; i < 240; ++i) {
+    const std::string line = RandomHex(random, i % 4 == 0 ? 4 : 32);
+    lines.Add(i % 3 == 0 ? InCase(line, toupper) : i % 3 == 1 ? InCase(line, tolower) : line);
+    queries.insert(queries.end(), {InCase(line, tolower), InCase(line, toupper), line});
+    queries.push_back(RandomHex(random, line.size()));
+  }
+  lines.Add("dd\xC2\xAD" "FF");  // an ignorable character between the pairs
+  queries.insert(queries.end(), {"ddff", "DDFF", "dDfF"});
+  const LineLookup lookup(lines);
+  int mismatches = 0;
+  int found = 0;
+  for (const std::string& query : queries) {
+    const bool expected = lines.IndexOf(query) >= 0;
+    found += expected;
+    if (lookup.Contains(query) != expected && ++mismatches <= 5) {
+      std::cerr << '"' << query << "\" expected " << expected << '\n';
+    }
+  }
+  std::cerr << mismatches << " mismatches in " << queries.size() << " questions\n";
+  // Both answers must occur for the comparison to mean anything.
+  std::exit(mismatches == 0 && found > 0 && found < static_cast<int>(queries.size()) ? 0 : 1);
+}
+
+// The locale is taken once per process, so each runs in a process of its own.
+TEST(LineLookupDeathTest, AnswersAsTheLinearScanInEveryLocale) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const LocaleCase locales[] = {
+      {"C.UTF-8", "root"}, {"de_DE.UTF-8", "de_DE"}, {"da_DK.UTF-8", "da_DK"},
+      {"nb_NO.UTF-8", "nb_NO"}, {"cy_GB.UTF-8", "cy_GB"}, {"tr_TR.UTF-8", "tr_TR"},
+  };
+  for (const LocaleCase& locale : locales) {
+    EXPECT_EXIT(CompareWithTheLinearScan(locale), ::testing::ExitedWithCode(0), "") << locale.posixName;
+  }
 }
 
 }  // namespace
