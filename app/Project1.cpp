@@ -5,23 +5,16 @@
 #include <QStyle>
 
 #include "app/Unit1.h"
-#include "app/app_icon.h"
-#include "commands/texts.h"
+#include "app/application.h"
 
 int main(int argc, char** argv) {
   // QApplication consumes Qt's own options (-platform and the like); the
   // program itself reads no arguments.
   QApplication application(argc, argv);
-  const QString title = QString::fromUtf8(morvalin::kAppTitle);
-  QApplication::setApplicationName(title);
-  QApplication::setApplicationDisplayName(title);
-  QApplication::setDesktopFileName(QStringLiteral("morvalin"));
-  const QIcon icon = morvalin::app::AppIcon();
-  QApplication::setWindowIcon(icon);
+  morvalin::app::PrepareApplication();
 
   TForm1 form;
   Form1 = &form;
-  form.setWindowIcon(icon);
   if (const QScreen* screen = form.screen()) {
     form.move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(), screen->geometry()).topLeft());
   }
