@@ -13,10 +13,6 @@ namespace morvalin {
 // strictly: one ill-formed sequence and the text is empty.
 std::string DecodeListFileText(std::string_view bytes);
 
-// True when `bytes` is well-formed UTF-8: no overlong forms, surrogates,
-// values above U+10FFFF or cut-off sequences.
-bool IsStrictUtf8(std::string_view bytes);
-
 // UTF-16 of the given byte order as UTF-8. A last odd byte is dropped; a
 // lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
