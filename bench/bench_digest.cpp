@@ -32,13 +32,6 @@ const TIdBytes& Buffer() {
   return bytes;
 }
 
-std::string OpenSslMd5(const uint8_t* bytes, size_t count) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes, count, digest, &length, EVP_md5(), nullptr);
-  return BytesToHex(digest, length);
-}
-
 // A file of kFileSize bytes in the scratch folder, made once and kept.
 const std::string& BigFile() {
   static const std::string path = [] {
@@ -62,7 +55,7 @@ void OurMd5Buffer(benchmark::State& state) {
 }
 
 void OpenSslMd5Buffer(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(OpenSslMd5(Buffer().data(), kBufferSize));
+  for (auto _ : state) benchmark::DoNotOptimize(bench::OpenSslMd5(Buffer()));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kBufferSize));
 }
 
@@ -99,7 +92,7 @@ int main(int argc, char** argv) {
   using namespace morvalin;
   // Same digest from both, or the figures mean nothing.
   TIdHashMessageDigest5 engine;
-  if (engine.HashBytesAsHex(Buffer()) != OpenSslMd5(Buffer().data(), kBufferSize)) {
+  if (engine.HashBytesAsHex(Buffer()) != bench::OpenSslMd5(Buffer())) {
     std::fprintf(stderr, "our MD5 differs from OpenSSL's\n");
     return 1;
   }

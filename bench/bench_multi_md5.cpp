@@ -55,19 +55,6 @@ std::vector<std::span<const uint8_t>> BufferSpans(const BufferSet& set) {
   return {Buffers(set).begin(), Buffers(set).end()};
 }
 
-std::string OpenSslMd5(const uint8_t* bytes, size_t count) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes, count, digest, &length, EVP_md5(), nullptr);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 15];
-  }
-  return hex;
-}
-
 // The files of a set in the scratch folder, made once and kept.
 const std::vector<std::string>& Files(const FileSet& set) {
   static std::vector<std::string> sets[std::size(kFileSets)];
@@ -118,7 +105,7 @@ void KernelOnBuffers(benchmark::State& state, Md5Kernel kernel, const BufferSet*
 
 void OpenSslOnBuffers(benchmark::State& state, const BufferSet* set) {
   for (auto _ : state) {
-    for (const auto& buffer : Buffers(*set)) benchmark::DoNotOptimize(OpenSslMd5(buffer.data(), buffer.size()));
+    for (const auto& buffer : Buffers(*set)) benchmark::DoNotOptimize(bench::OpenSslMd5(buffer));
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(set->count * set->size));
 }
@@ -171,7 +158,7 @@ int main(int argc, char** argv) {
       if (!Md5KernelSupported(kernel)) continue;
       const auto digests = Md5MultiBufferHashBuffers(kernel, spans);
       for (size_t i = 0; i < spans.size(); ++i) {
-        if (digests[i] != OpenSslMd5(spans[i].data(), spans[i].size())) {
+        if (digests[i] != bench::OpenSslMd5(spans[i])) {
           std::fprintf(stderr, "%s differs from OpenSSL's MD5\n", Md5KernelName(kernel));
           return 1;
         }

@@ -4,7 +4,6 @@
 #include "scan/multi_md5.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/openssl_reference.h"
 #include "platform/errors.h"
 #include "support/temp_dir.h"
 
@@ -21,20 +21,8 @@ namespace morvalin {
 namespace {
 
 namespace fs = std::filesystem;
+using bench::OpenSslMd5;
 using testing::TempDir;
-
-std::string OpenSslMd5(std::span<const uint8_t> data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EXPECT_EQ(EVP_Digest(data.data(), data.size(), digest, &size, EVP_md5(), nullptr), 1);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < size; ++i) {
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 15];
-  }
-  return hex;
-}
 
 // The lengths where the final blocks change shape, then random ones, so
 // that lanes end at different blocks and are refilled part-way through the
