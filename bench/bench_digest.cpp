@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -92,7 +93,9 @@ int main(int argc, char** argv) {
   using namespace morvalin;
   // Same digest from both, or the figures mean nothing.
   TIdHashMessageDigest5 engine;
-  if (engine.HashBytesAsHex(Buffer()) != bench::OpenSslMd5(Buffer())) {
+  std::string ours = engine.HashBytesAsHex(Buffer());  // in capitals, as the engine writes it
+  for (char& c : ours) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ours != bench::OpenSslMd5(Buffer())) {
     std::fprintf(stderr, "our MD5 differs from OpenSSL's\n");
     return 1;
   }
