@@ -50,6 +50,10 @@ TEST(LineLookup, EmptyListContainsNothing) {
   EXPECT_FALSE(lookup.Contains("d41d8cd98f00b204e9800998ecf8427e"));
 }
 
+// The collation locale comes from the environment on POSIX; on Windows it
+// is the user's setting, which a test cannot change for one process.
+#ifndef _WIN32
+
 // Random hexadecimal text, rich in the pairs some locales collate as one
 // letter (Danish and Norwegian aa, Welsh dd and ff), in lower, upper and
 // mixed case.
@@ -116,6 +120,8 @@ TEST(LineLookupDeathTest, AnswersAsTheLinearScanInEveryLocale) {
     EXPECT_EXIT(CompareWithTheLinearScan(locale), ::testing::ExitedWithCode(0), "") << locale.posixName;
   }
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace morvalin
