@@ -79,7 +79,7 @@ DataFolders LocateDataFolders(const std::string& appPath) {
   if (MayWriteFolder(appPath)) return {appPath, appPath, false};
   const std::string home = HomeFolder();
   std::string dataHome = AbsoluteFromEnvironment("XDG_DATA_HOME");
-  if (dataHome.empty() && !home.empty()) dataHome = home + "/.local/share";
+  if (dataHome.empty() && !home.empty()) dataHome = WithSeparator(home) + ".local/share";
   // With neither a home nor a data folder there is nowhere better: the lists
   // stay beside the program, and writing them reports why it cannot.
   if (dataHome.empty()) return {appPath, appPath, false};
