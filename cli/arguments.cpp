@@ -1,5 +1,7 @@
 #include "cli/arguments.h"
 
+#include <string_view>
+
 namespace morvalin::cli {
 
 const char* const kUsage =
@@ -27,10 +29,48 @@ const char* const kUsage =
     "  --help                 show this text\n"
     "  --version              show the version\n";
 
+namespace {
+
+// Whether args[i] is the option `name`, given as "--name VALUE" or
+// "--name=VALUE". Then `value` is its value (i moved past a separate one),
+// or nothing when "--name" ends the line.
+bool TakeOption(const std::vector<std::string>& args, size_t& i, std::string_view name,
+                std::optional<std::string>& value) {
+  const std::string_view arg = args[i];
+  if (arg == name) {
+    value = i + 1 < args.size() ? std::optional<std::string>(args[++i]) : std::nullopt;
+    return true;
+  }
+  if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+    value = std::string(arg.substr(name.size() + 1));
+    return true;
+  }
+  return false;
+}
+
+// A worker count from 1 to 64 in plain decimal digits.
+std::optional<unsigned> ParseJobs(const std::string& value) {
+  if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const int jobs = std::stoi(value);
+  if (jobs < 1 || jobs > 64) return std::nullopt;
+  return static_cast<unsigned>(jobs);
+}
+
+std::optional<Command> CommandNamed(const std::string& name) {
+  if (name == "make-hash-list") return Command::MakeHashList;
+  if (name == "test-run") return Command::TestRun;
+  if (name == "move-dups") return Command::MoveDups;
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, std::string& error) {
   Arguments parsed;
-  std::optional<std::string> command;
   std::vector<std::string> positional;
+  std::optional<std::string> value;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -43,38 +83,23 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
     }
     if (arg == "--quiet" || arg == "-q") {
       parsed.quiet = true;
-    } else if (arg == "--data-dir" || arg.rfind("--data-dir=", 0) == 0) {
-      if (arg == "--data-dir") {
-        if (i + 1 >= args.size()) {
-          error = "--data-dir needs a folder";
-          return std::nullopt;
-        }
-        parsed.dataDir = args[++i];
-      } else {
-        parsed.dataDir = arg.substr(11);
-      }
-      if (parsed.dataDir->empty()) {
+    } else if (TakeOption(args, i, "--data-dir", value)) {
+      if (!value || value->empty()) {
         error = "--data-dir needs a folder";
         return std::nullopt;
       }
-    } else if (arg == "--jobs" || arg.rfind("--jobs=", 0) == 0) {
-      std::string value;
-      if (arg == "--jobs") {
-        if (i + 1 >= args.size()) {
-          error = "--jobs needs a number";
-          return std::nullopt;
-        }
-        value = args[++i];
-      } else {
-        value = arg.substr(7);
+      parsed.dataDir = *value;
+    } else if (TakeOption(args, i, "--jobs", value)) {
+      if (!value) {
+        error = "--jobs needs a number";
+        return std::nullopt;
       }
-      if (value.empty() || value.size() > 3 ||
-          value.find_first_not_of("0123456789") != std::string::npos || std::stoi(value) < 1 ||
-          std::stoi(value) > 64) {
+      const std::optional<unsigned> jobs = ParseJobs(*value);
+      if (!jobs) {
         error = "--jobs takes a number from 1 to 64";
         return std::nullopt;
       }
-      parsed.jobs = static_cast<unsigned>(std::stoi(value));
+      parsed.jobs = *jobs;
     } else if (arg == "--") {
       positional.insert(positional.end(), args.begin() + static_cast<long>(i) + 1, args.end());
       break;
@@ -90,16 +115,12 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
     return std::nullopt;
   }
   const std::string& name = positional[0];
-  if (name == "make-hash-list") {
-    parsed.command = Command::MakeHashList;
-  } else if (name == "test-run") {
-    parsed.command = Command::TestRun;
-  } else if (name == "move-dups") {
-    parsed.command = Command::MoveDups;
-  } else {
+  const std::optional<Command> command = CommandNamed(name);
+  if (!command) {
     error = "unknown command " + name;
     return std::nullopt;
   }
+  parsed.command = *command;
   if (positional.size() != 2 || positional[1].empty()) {
     error = name + " needs exactly one FOLDER";
     return std::nullopt;
