@@ -85,7 +85,7 @@ class PathJobs : public DigestJobs {
     path = paths_[index];
     return true;
   }
-  void Finish(size_t index, std::string digest) override { digests_[index] = std::move(digest); }
+  void Finish(size_t index, FileDigest result) override { digests_[index] = std::move(result.digest); }
   void Fail(size_t, std::exception_ptr error) override { std::rethrow_exception(error); }
   bool MayRead() override { return true; }
   void BytesRead(size_t) override {}

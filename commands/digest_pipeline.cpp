@@ -79,8 +79,8 @@ bool DigestPipeline::Take(size_t& index, std::string& path) {
   return true;
 }
 
-void DigestPipeline::Finish(size_t index, std::string digest) {
-  Complete(index, Slot{std::move(digest), nullptr, true});
+void DigestPipeline::Finish(size_t index, FileDigest result) {
+  Complete(index, Slot{std::move(result), nullptr, true});
 }
 
 void DigestPipeline::Fail(size_t index, std::exception_ptr error) {
@@ -102,7 +102,7 @@ bool DigestPipeline::MayRead() {
 
 void DigestPipeline::BytesRead(size_t count) { monitor_.BytesRead(count); }
 
-std::string DigestPipeline::Next() {
+FileDigest DigestPipeline::NextFile() {
   std::unique_lock lock(mutex_);
   if (nextToConsume_ >= slots_.size()) throw Exception("no file left to digest");
   Slot& slot = slots_[nextToConsume_];
@@ -117,7 +117,7 @@ std::string DigestPipeline::Next() {
   workAvailable_.notify_all();
   monitor_.FileDone();
   if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
-  return std::move(slot.digest);
+  return std::move(slot.result);
 }
 
 }  // namespace morvalin

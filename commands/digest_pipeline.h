@@ -41,19 +41,22 @@ class DigestPipeline : private DigestJobs {
   DigestPipeline(const DigestPipeline&) = delete;
   DigestPipeline& operator=(const DigestPipeline&) = delete;
 
-  // The digest of the next file in search order; waits for it. Throws that
-  // file's error (EFOpenError, EReadError), or ECancelled once cancelled.
-  std::string Next();
+  // The digest of the next file in search order, with the identity of the
+  // file that was read; waits for it. Throws that file's error (EFOpenError,
+  // EReadError), or ECancelled once cancelled.
+  FileDigest NextFile();
+  // The same, the digest only.
+  std::string Next() { return NextFile().digest; }
 
  private:
   struct Slot {
-    std::string digest;
+    FileDigest result;
     std::exception_ptr error;
     bool ready = false;
   };
 
   bool Take(size_t& index, std::string& path) override;
-  void Finish(size_t index, std::string digest) override;
+  void Finish(size_t index, FileDigest result) override;
   void Fail(size_t index, std::exception_ptr error) override;
   // Stores a file's result and wakes the command if it waits for that file.
   void Complete(size_t index, Slot result);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_identity.h"
+
 namespace morvalin {
 
 // A file opened for reading. Other readers may share it; a writer may not
@@ -27,12 +29,23 @@ class TFileStream {
   size_t Read(void* buffer, size_t count);
 
   const std::string& Path() const { return path_; }
+  // The file as it was when opened (links followed).
+  const FileIdentity& Identity() const { return identity_; }
+  // True once a read that reached the end found the file's size or
+  // modification time changed since it was opened: what was read may mix
+  // old and new content.
+  bool ChangedWhileRead() const { return changedWhileRead_; }
 
  private:
+  // Looks at the file again at the end of a read.
+  void CheckUnchangedAtEnd();
+
   std::string path_;
   int fd_ = -1;
   int64_t position_ = 0;
   int64_t size_ = 0;
+  FileIdentity identity_;
+  bool changedWhileRead_ = false;
 };
 
 // Replaces a file whole: writes a temporary file in the same folder and, on

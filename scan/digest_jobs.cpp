@@ -24,7 +24,7 @@ void DigestJobsOneAtATime(DigestJobs& jobs) {
         md5.Update(buffer.data(), got);
         jobs.BytesRead(got);
       }
-      jobs.Finish(index, md5.FinishHex());
+      jobs.Finish(index, {md5.FinishHex(), file.Identity(), file.ChangedWhileRead()});
     } catch (...) {
       jobs.Fail(index, std::current_exception());
     }

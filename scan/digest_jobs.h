@@ -7,7 +7,19 @@
 #include <exception>
 #include <string>
 
+#include "platform/file_identity.h"
+
 namespace morvalin {
+
+// What digesting one file gave.
+struct FileDigest {
+  std::string digest;  // 32 lowercase hexadecimal characters
+  // The file that was read, as it was when opened.
+  FileIdentity identity;
+  // Its size or modification time changed while it was read: the digest
+  // may not be that of any one content it had.
+  bool changedWhileRead = false;
+};
 
 // Thread-safe: every member may be called from several workers at once.
 class DigestJobs {
@@ -18,8 +30,8 @@ class DigestJobs {
   // May wait for room ahead of the command, but never while the calling
   // worker still holds files it has not finished or failed.
   virtual bool Take(size_t& index, std::string& path) = 0;
-  // The file's digest, 32 lowercase hexadecimal characters.
-  virtual void Finish(size_t index, std::string digest) = 0;
+  // The file's digest, with the identity of the file that was read.
+  virtual void Finish(size_t index, FileDigest result) = 0;
   // The file could not be digested (EFOpenError, EReadError, ECancelled).
   virtual void Fail(size_t index, std::exception_ptr error) = 0;
   // Asked before every read request: false when the command was cancelled,

@@ -137,7 +137,7 @@ class FileLanes {
   void Finish(size_t slot, const uint32_t words[4]) {
     Lane& lane = lanes_[slot];
     lane.holding = false;
-    jobs_.Finish(lane.index, Md5StateToLowerHex(words));
+    jobs_.Finish(lane.index, {Md5StateToLowerHex(words), lane.identity, lane.changedWhileRead});
   }
 
   bool Stopped() const { return stopped_; }
@@ -157,6 +157,8 @@ class FileLanes {
     bool holding = false;  // taken and neither finished nor failed
     bool ended = false;    // the final blocks are in the buffer
     uint64_t length = 0;
+    FileIdentity identity;  // of the file read, kept once it is closed
+    bool changedWhileRead = false;
   };
 
   // The lane's next blocks. A full request gives whole blocks, as the read
@@ -176,6 +178,8 @@ class FileLanes {
       const size_t whole = got / 64 * 64;
       segment.count += WriteMd5FinalBlocks(buffer + whole, got - whole, lane.length);
       lane.ended = true;
+      lane.identity = lane.file->Identity();
+      lane.changedWhileRead = lane.file->ChangedWhileRead();
       lane.file.reset();
     }
   }

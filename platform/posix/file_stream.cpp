@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/errors.h"
+#include "platform/posix/stat_identity.h"
 #include "platform/system_error.h"
 
 namespace morvalin {
@@ -63,6 +64,7 @@ TFileStream::TFileStream(const std::string& path) : path_(path) {
   }
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   size_ = info.st_size;
+  identity_ = IdentityFrom(info);
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
@@ -93,7 +95,18 @@ size_t TFileStream::Read(void* buffer, size_t count) {
     done += static_cast<size_t>(got);
   }
   position_ += static_cast<int64_t>(done);
+  if (done < count) CheckUnchangedAtEnd();
   return done;
+}
+
+void TFileStream::CheckUnchangedAtEnd() {
+  struct stat info {};
+  if (fstat(fd_, &info) != 0) {
+    changedWhileRead_ = true;
+    return;
+  }
+  const FileIdentity now = IdentityFrom(info);
+  if (now.size != identity_.size || now.modifiedNs != identity_.modifiedNs) changedWhileRead_ = true;
 }
 
 TAtomicFileWriter::TAtomicFileWriter(const std::string& path) {

@@ -21,6 +21,16 @@ using win32::Widen;
 
 std::string LastErrorText() { return SystemErrorText(static_cast<int>(GetLastError())); }
 
+FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileIdentity identity;
+  identity.device = info.dwVolumeSerialNumber;
+  identity.inode = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  identity.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  const uint64_t ticks = (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
+  identity.modifiedNs = static_cast<int64_t>(ticks) * 100;  // ticks of 100 ns
+  return identity;
+}
+
 // Large reads in pieces a DWORD can count.
 constexpr DWORD kLargestRequest = 1u << 30;
 
@@ -49,6 +59,8 @@ TFileStream::TFileStream(const std::string& path) : path_(path) {
   }
   fd_ = HandleToInt(handle);
   size_ = size.QuadPart;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle, &info)) identity_ = IdentityFrom(info);
 }
 
 TFileStream::~TFileStream() { CloseIntHandle(fd_); }
@@ -77,7 +89,18 @@ size_t TFileStream::Read(void* buffer, size_t count) {
     done += got;
   }
   position_ += static_cast<int64_t>(done);
+  if (done < count) CheckUnchangedAtEnd();
   return done;
+}
+
+void TFileStream::CheckUnchangedAtEnd() {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(IntToHandle(fd_), &info)) {
+    changedWhileRead_ = true;
+    return;
+  }
+  const FileIdentity now = IdentityFrom(info);
+  if (now.size != identity_.size || now.modifiedNs != identity_.modifiedNs) changedWhileRead_ = true;
 }
 
 TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : path_(FullPathName(path)) {

@@ -92,7 +92,7 @@ class RecordingJobs : public DigestJobs {
     path = paths_[index];
     return true;
   }
-  void Finish(size_t index, std::string digest) override { Record(index, digest); }
+  void Finish(size_t index, FileDigest result) override { Record(index, result.digest); }
   void Fail(size_t index, std::exception_ptr error) override {
     try {
       std::rethrow_exception(error);
