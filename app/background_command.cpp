@@ -61,10 +61,16 @@ bool BackgroundCommand::WaitFor(std::chrono::milliseconds timeout) {
 void BackgroundCommand::Finish(FrontEnd& ui) {
   if (thread_.joinable()) thread_.join();
   for (const Shown& shown : shown_) {
-    if (shown.isNotice) {
-      ui.ShowNotice(shown.text);
-    } else {
-      ui.SetStatusText(shown.text);
+    switch (shown.kind) {
+      case Shown::Kind::Status:
+        ui.SetStatusText(shown.text);
+        break;
+      case Shown::Kind::Notice:
+        ui.ShowNotice(shown.text);
+        break;
+      case Shown::Kind::Warning:
+        ui.ShowWarning(shown.text);
+        break;
     }
   }
   if (error_) std::rethrow_exception(error_);

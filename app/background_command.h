@@ -44,8 +44,8 @@ class BackgroundCommand final : public QObject {
   bool Ended() const;
   // Waits up to `timeout` for the command to end; true once it has.
   bool WaitFor(std::chrono::milliseconds timeout);
-  // Waits for the command, then gives `ui`, in their order, the status texts
-  // and notices the command showed, and rethrows what escaped it. Call on
+  // Waits for the command, then gives `ui`, in their order, the status texts,
+  // notices and warnings the command showed, and rethrows what escaped it. Call on
   // the GUI thread.
   void Finish(FrontEnd& ui);
 
@@ -55,7 +55,7 @@ class BackgroundCommand final : public QObject {
 
  private:
   struct Shown {
-    bool isNotice;
+    enum class Kind { Status, Notice, Warning } kind;
     std::string text;
   };
 
@@ -64,8 +64,9 @@ class BackgroundCommand final : public QObject {
    public:
     explicit WorkerFrontEnd(BackgroundCommand& owner) : owner_(owner) {}
     std::optional<std::string> ChooseFolder(const std::string& startFolder) override;
-    void ShowNotice(const std::string& text) override { owner_.shown_.push_back({true, text}); }
-    void SetStatusText(const std::string& text) override { owner_.shown_.push_back({false, text}); }
+    void ShowNotice(const std::string& text) override { owner_.shown_.push_back({Shown::Kind::Notice, text}); }
+    void ShowWarning(const std::string& text) override { owner_.shown_.push_back({Shown::Kind::Warning, text}); }
+    void SetStatusText(const std::string& text) override { owner_.shown_.push_back({Shown::Kind::Status, text}); }
 
    private:
     BackgroundCommand& owner_;

@@ -16,6 +16,8 @@ std::optional<std::string> ModalDialogs::ChooseFolder(const std::string& startFo
 
 void ModalDialogs::ShowNotice(const std::string& text) { ::ShowNotice(text); }
 
+void ModalDialogs::ShowWarning(const std::string& text) { ShowWarningBox(text); }
+
 void ModalDialogs::ShowError(const std::string& text) { ShowErrorBox(text); }
 
 void ModalDialogs::ShowProgress(QWidget& owner, BackgroundCommand& command) {

@@ -19,6 +19,8 @@ class Dialogs {
   virtual std::optional<std::string> ChooseFolder(const std::string& startFolder) = 0;
   // The notice box; returns when it has been dismissed.
   virtual void ShowNotice(const std::string& text) = 0;
+  // The warning box after a notice; returns when it has been dismissed.
+  virtual void ShowWarning(const std::string& text) = 0;
   // The error box, with its text already in final form.
   virtual void ShowError(const std::string& text) = 0;
   // The progress of `command`, running on its worker, over `owner`; returns
@@ -31,6 +33,7 @@ class ModalDialogs final : public Dialogs {
  public:
   std::optional<std::string> ChooseFolder(const std::string& startFolder) override;
   void ShowNotice(const std::string& text) override;
+  void ShowWarning(const std::string& text) override;
   void ShowError(const std::string& text) override;
   // A command that ends within a moment shows no window, so none flashes up.
   void ShowProgress(QWidget& owner, BackgroundCommand& command) override;

@@ -10,21 +10,31 @@
 
 namespace morvalin::app {
 
-void ShowErrorBox(const std::string& text) {
-  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kAppTitle), QString::fromStdString(text),
-                  QMessageBox::Ok, QApplication::activeWindow());
+namespace {
+
+void ShowBox(QMessageBox::Icon icon, const std::string& text) {
+  QMessageBox box(icon, QString::fromUtf8(kAppTitle), QString::fromStdString(text), QMessageBox::Ok,
+                  QApplication::activeWindow());
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }
 
+}  // namespace
+
+void ShowErrorBox(const std::string& text) { ShowBox(QMessageBox::Critical, text); }
+
+void ShowWarningBox(const std::string& text) { ShowBox(QMessageBox::Warning, text); }
+
 void HandleException(Dialogs& dialogs) noexcept {
   try {
     try {
       throw;
-    } catch (const ECancelled&) {
-      // The user stopped the command; there is nothing to report.
+    } catch (const ECancelled& e) {
+      // The user stopped the command; there is nothing to report unless it
+      // had already changed something.
+      if (e.HasNote()) dialogs.ShowError(ErrorBoxText(e.what()));
     } catch (const std::exception& e) {
       dialogs.ShowError(ErrorBoxText(e.what()));
     } catch (...) {

@@ -11,8 +11,13 @@ namespace morvalin::app {
 // Shows the modal error box (application title, stop icon, one "OK" button).
 void ShowErrorBox(const std::string& text);
 
+// Shows the modal warning box (application title, warning icon, one "OK"
+// button) that follows a notice when a command left something undone.
+void ShowWarningBox(const std::string& text);
+
 // Reports the exception currently being handled; call only inside a catch
-// block. A cancelled command is a quiet stop; anything else is shown with
+// block. A cancelled command is a quiet stop, unless it had already moved
+// files; anything else is shown with
 // ErrorBoxText. Never throws.
 void HandleException(Dialogs& dialogs) noexcept;
 

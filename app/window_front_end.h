@@ -21,6 +21,7 @@ class WindowFrontEnd final : public FrontEnd {
     return dialogs_.ChooseFolder(startFolder);
   }
   void ShowNotice(const std::string& text) override { dialogs_.ShowNotice(text); }
+  void ShowWarning(const std::string& text) override { dialogs_.ShowWarning(text); }
   void SetStatusText(const std::string& text) override { ShowStatusText(statusLabel_, text); }
 
  private:

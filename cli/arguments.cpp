@@ -27,7 +27,15 @@ const char* const kUsage =
     "                         on a rotating disk)\n"
     "  --quiet                show no progress\n"
     "  --help                 show this text\n"
-    "  --version              show the version\n";
+    "  --version              show the version\n"
+    "\n"
+    "Exit status:\n"
+    "  0    done\n"
+    "  1    an error stopped the command (its message is on standard error)\n"
+    "  2    the command line is malformed\n"
+    "  3    done, but some files stayed where they were or folders were passed\n"
+    "       over; standard error says how many and why\n"
+    "  130  stopped by Ctrl+C\n";
 
 namespace {
 

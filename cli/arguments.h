@@ -23,4 +23,11 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
 
 extern const char* const kUsage;
 
+// Exit statuses, as --help gives them.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitError = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitDoneBut = 3;  // done, but some files stayed or folders were passed over
+inline constexpr int kExitInterrupted = 130;
+
 }  // namespace morvalin::cli

@@ -36,16 +36,24 @@ class CommandLineFrontEnd : public FrontEnd {
     progress_.Stop();
     std::cout << text << std::endl;
   }
+  void ShowWarning(const std::string& text) override {
+    progress_.Stop();
+    std::cout.flush();
+    std::cerr << text << std::endl;
+    warned_ = true;
+  }
   void SetStatusText(const std::string& text) override {
     progress_.Stop();
     std::cout << text << std::endl;
   }
   void StopProgress() { progress_.Stop(); }
+  bool Warned() const { return warned_; }
 
  private:
   std::string folder_;
   bool showProgress_;
   ProgressLine progress_;
+  bool warned_ = false;
 };
 
 // An absolute folder path without a trailing separator (the root keeps its
@@ -94,7 +102,7 @@ int Run(const Arguments& args) {
     case Command::Version:
       break;
   }
-  return 0;
+  return ui.Warned() ? kExitDoneBut : kExitDone;
 }
 
 }  // namespace
@@ -107,23 +115,25 @@ int main(int argc, char** argv) {
   const auto args = ParseArguments(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!args) {
     std::cerr << "morvalin-cli: " << error << "\n\n" << kUsage;
-    return 2;
+    return kExitUsage;
   }
   if (args->command == Command::Help) {
     std::cout << kUsage;
-    return 0;
+    return kExitDone;
   }
   if (args->command == Command::Version) {
     std::cout << "morvalin-cli " << MORVALIN_VERSION << "\n";
-    return 0;
+    return kExitDone;
   }
   try {
     return Run(*args);
-  } catch (const morvalin::ECancelled&) {
-    return 130;
+  } catch (const morvalin::ECancelled& e) {
+    // A stop asked for is said only when something had already changed.
+    if (e.HasNote()) std::cerr << morvalin::ErrorBoxText(e.what()) << std::endl;
+    return kExitInterrupted;
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << morvalin::ErrorBoxText(e.what()) << std::endl;
-    return 1;
+    return kExitError;
   }
 }

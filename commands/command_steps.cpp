@@ -5,7 +5,7 @@
 
 namespace morvalin {
 
-TStringList SearchTextures(FrontEnd& ui, const std::string& folder) {
+TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShortfalls& /*shortfalls*/) {
   ui.Monitor().Start(CommandPhase::Searching);
   TStringList files;
   CommandMonitor& monitor = ui.Monitor();

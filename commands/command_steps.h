@@ -5,13 +5,15 @@
 
 #include "commands/digest_pipeline.h"
 #include "commands/front_end.h"
+#include "commands/shortfalls.h"
 #include "store/string_list.h"
 
 namespace morvalin {
 
 // The full path of every texture below `folder`, in search order, with the
-// search's progress on the front end's monitor.
-TStringList SearchTextures(FrontEnd& ui, const std::string& folder);
+// search's progress on the front end's monitor. Folders the search passes
+// over go to `shortfalls.passedOverFolders`.
+TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShortfalls& shortfalls);
 
 // Pipeline settings for a tree below `folder`.
 PipelineOptions DigestOptionsFor(const FrontEnd& ui, const std::string& folder);

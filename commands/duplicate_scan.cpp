@@ -1,19 +1,59 @@
 #include "commands/duplicate_scan.h"
 
+#include <optional>
+
 #include "commands/command_steps.h"
 #include "commands/recycle_bin.h"
+#include "commands/shortfalls.h"
 #include "commands/texts.h"
+#include "platform/errors.h"
 #include "store/line_lookup.h"
 
 namespace morvalin {
 
-void ScanForDuplicates(FrontEnd& ui, const std::string& appPath, ScanMode mode) {
+namespace {
+
+// The chosen folder of a move run, by device and inode, so that a link
+// inside it that leads elsewhere is told apart.
+struct ChosenFolder {
+  std::optional<FileIdentity> identity;
+  std::string error;  // why it could not be examined
+};
+
+// Why the duplicate `path`, read as `read`, must stay where it is; nothing
+// when it may go to the trash. Asked just before the trash is.
+std::optional<std::string> ReasonToKeep(Env& env, const std::string& path, const FileDigest& read,
+                                        const ChosenFolder& folder) {
+  if (read.changedWhileRead) return kChangedWhileReadReason;
+  if (!folder.identity) return folder.error;
+  std::string error;
+  switch (env.PlaceInFolder(path, *folder.identity, error)) {
+    case Placement::Inside:
+      break;
+    case Placement::Outside:
+      return kOutsideFolderReason;
+    case Placement::Unknown:
+      return error;
+  }
+  const std::optional<FileIdentity> now = env.IdentifyPath(path, error);
+  if (!now) return error;
+  if (*now != read.identity) return kChangedSinceReadReason;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void ScanForDuplicates(FrontEnd& ui, const std::string& appPath, ScanMode mode, Env& env) {
   CommandMonitor& monitor = ui.Monitor();
   monitor.Reset();
   const auto folder = ui.ChooseFolder(appPath);
   if (!folder) return;
 
-  const TStringList files = SearchTextures(ui, *folder);
+  ChosenFolder chosen;
+  if (mode == ScanMode::Move) chosen.identity = env.IdentifyPath(*folder, chosen.error);
+
+  CommandShortfalls shortfalls;
+  const TStringList files = SearchTextures(ui, *folder, shortfalls);
   // The search comes first: a missing hash list is reported after it, before
   // any file is read.
   TStringList hashes;
@@ -21,21 +61,46 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& appPath, ScanMode mode) 
   const LineLookup lookup(hashes);
 
   TStringList duplicates;
-  {
-    DigestPipeline digests(files, monitor, DigestOptionsFor(ui, *folder));
-    for (int i = 0; i < files.Count(); ++i) {
-      const std::string digest = digests.Next();
-      if (!lookup.Contains(digest)) continue;
-      duplicates.Add(files[i]);
-      // The result is not looked at: a file the trash refused is still listed.
-      if (mode == ScanMode::Move) MoveToRecycleBin(files[i]);
+  int64_t moved = 0;
+  try {
+    {
+      DigestPipeline digests(files, monitor, DigestOptionsFor(ui, *folder));
+      for (int i = 0; i < files.Count(); ++i) {
+        const FileDigest read = digests.NextFile();
+        if (!lookup.Contains(read.digest)) continue;
+        const std::string& path = files[i];
+        ++shortfalls.duplicates;
+        if (HoldsLineBreak(path)) {
+          // It would forge lines of the report, and is never moved either.
+          shortfalls.leftOutOfReport.Add(path, kLineBreakReason);
+          if (mode == ScanMode::Move) shortfalls.stayedInPlace.Add(path, kLineBreakReason);
+          continue;
+        }
+        duplicates.Add(path);
+        if (mode != ScanMode::Move) continue;
+        // A file that stays is still listed: the report lists duplicates.
+        std::optional<std::string> keep = ReasonToKeep(env, path, read, chosen);
+        if (!keep) {
+          TrashResult result = MoveToRecycleBin(path, env);
+          if (result) {
+            ++moved;
+            continue;
+          }
+          keep = std::move(result.reason);
+        }
+        shortfalls.stayedInPlace.Add(path, *keep);
+      }
     }
+    monitor.Start(CommandPhase::Writing);
+    duplicates.Sort();
+    monitor.ThrowIfCancelled();
+    duplicates.SaveToFile(appPath + kReportFileName);
+  } catch (Exception& e) {
+    // What went to the trash stays there; the user must hear of it.
+    if (moved > 0) e.AddNote(MovedBeforeStopText(moved));
+    throw;
   }
-  monitor.Start(CommandPhase::Writing);
-  duplicates.Sort();
-  monitor.ThrowIfCancelled();
-  duplicates.SaveToFile(appPath + kReportFileName);
-  ui.ShowNotice(kReportDoneNotice);
+  ShowNoticeAndShortfalls(ui, kReportDoneNotice, shortfalls);
 }
 
 }  // namespace morvalin

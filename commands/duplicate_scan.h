@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands/front_end.h"
+#include "platform/env.h"
 
 namespace morvalin {
 
@@ -10,6 +11,9 @@ enum class ScanMode { Test, Move };
 
 // "Test run" / "Move all dups to recycle bin": reports (and in move mode
 // trashes) every texture of a chosen tree whose digest is in the hash list.
-void ScanForDuplicates(FrontEnd& ui, const std::string& appPath, ScanMode mode);
+// A move run trashes a duplicate only when it lies inside the chosen folder
+// and is still the file that was read; every duplicate that stays is
+// counted and shown in a warning after the notice.
+void ScanForDuplicates(FrontEnd& ui, const std::string& appPath, ScanMode mode, Env& env = Env::Default());
 
 }  // namespace morvalin

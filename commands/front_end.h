@@ -19,6 +19,10 @@ class FrontEnd {
   virtual std::optional<std::string> ChooseFolder(const std::string& startFolder) = 0;
   // Shows a notice and returns once the user has dismissed it.
   virtual void ShowNotice(const std::string& text) = 0;
+  // Shows a warning after the notice of a command that was done, but left
+  // something undone (files that stayed, folders passed over); returns once
+  // the user has dismissed it.
+  virtual void ShowWarning(const std::string& text) = 0;
   // Replaces the status text of the main window.
   virtual void SetStatusText(const std::string& text) = 0;
 

@@ -11,7 +11,8 @@ void MakeNewHashList(FrontEnd& ui, const std::string& appPath) {
   const auto folder = ui.ChooseFolder(appPath);
   if (!folder) return;
 
-  TStringList list = SearchTextures(ui, *folder);
+  CommandShortfalls shortfalls;
+  TStringList list = SearchTextures(ui, *folder, shortfalls);
   {
     // Each path is replaced by its digest; a file that cannot be read stops
     // the command here, before the old hash list is touched.
@@ -23,7 +24,7 @@ void MakeNewHashList(FrontEnd& ui, const std::string& appPath) {
   monitor.ThrowIfCancelled();
   list.SaveToFile(appPath + kHashListFileName);
   ui.SetStatusText(RecordCountStatusText(list.Count()));
-  ui.ShowNotice(kHashListDoneNotice);
+  ShowNoticeAndShortfalls(ui, kHashListDoneNotice, shortfalls);
 }
 
 }  // namespace morvalin

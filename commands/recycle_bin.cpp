@@ -1,14 +1,17 @@
 #include "commands/recycle_bin.h"
 
+#include "commands/texts.h"
 #include "platform/system_error.h"
-#include "platform/trash.h"
 
 namespace morvalin {
 
-bool MoveToRecycleBin(const std::string& path) {
+bool HoldsLineBreak(const std::string& path) { return path.find_first_of("\r\n") != std::string::npos; }
+
+TrashResult MoveToRecycleBin(const std::string& path, Env& env) {
+  if (HoldsLineBreak(path)) return {false, kLineBreakReason};
   // Nothing, a folder, or a link that leads nowhere: the trash is not asked.
-  if (!FileExistsFollowingLinks(path)) return false;
-  return MoveToTrash(FullPathName(path));
+  if (!env.FileExistsFollowingLinks(path)) return {false, kNoFileReason};
+  return env.MoveToTrash(FullPathName(path));
 }
 
 }  // namespace morvalin

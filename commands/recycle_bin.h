@@ -2,10 +2,17 @@
 
 #include <string>
 
+#include "platform/env.h"
+
 namespace morvalin {
 
-// Moves one file to the recycle bin. False when the path names nothing, a
-// folder or a link whose target is missing, or when the trash refuses it.
-bool MoveToRecycleBin(const std::string& path);
+// True when `path` holds a carriage return or a line feed: such a name would
+// pass for several lines in a list file, so it is never listed nor moved.
+bool HoldsLineBreak(const std::string& path);
+
+// Moves one file to the recycle bin. Not moved, with the reason, when the
+// path names nothing, a folder or a link whose target is missing, holds a
+// line break, or when the trash refuses it.
+TrashResult MoveToRecycleBin(const std::string& path, Env& env = Env::Default());
 
 }  // namespace morvalin

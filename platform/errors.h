@@ -11,6 +11,21 @@ namespace morvalin {
 class Exception : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+
+  const char* what() const noexcept override {
+    return noted_.empty() ? std::runtime_error::what() : noted_.c_str();
+  }
+  // Adds a sentence to the message, about what the command had done before
+  // it stopped.
+  void AddNote(const std::string& sentence) {
+    std::string text = what();
+    text += !text.empty() && text.back() == '.' ? " " : ". ";
+    noted_ = text + sentence;
+  }
+  bool HasNote() const { return !noted_.empty(); }
+
+ private:
+  std::string noted_;
 };
 
 // A file could not be opened for reading.

@@ -8,8 +8,15 @@ namespace morvalin {
 // True when `path`, links followed, names something that is not a folder.
 bool FileExistsFollowingLinks(const std::string& path);
 
+// What became of a request to move a file to the trash.
+struct TrashResult {
+  bool moved = false;
+  std::string reason;  // why it did not go, in the trash's own words where it gave any
+  explicit operator bool() const { return moved; }
+};
+
 // Moves the file to the user's trash so that it can be restored to where it
-// was. True exactly when the file went to the trash. Raises nothing.
-bool MoveToTrash(const std::string& path);
+// was; never deletes it for good. Raises nothing.
+TrashResult MoveToTrash(const std::string& path);
 
 }  // namespace morvalin

@@ -138,8 +138,10 @@ template <class Handler>
 void TForm1::RunReportingErrors(Handler&& handler) {
   try {
     handler();
-  } catch (const morvalin::ECancelled&) {
-    // The user stopped the command; there is nothing to report.
+  } catch (const morvalin::ECancelled& e) {
+    // The user stopped the command; there is nothing to report unless it
+    // had already changed something.
+    if (e.HasNote()) dialogs_.ShowError(GetActiveWindow(), morvalin::ErrorBoxText(e.what()));
   } catch (const std::exception& e) {
     dialogs_.ShowError(GetActiveWindow(), morvalin::ErrorBoxText(e.what()));
   } catch (...) {

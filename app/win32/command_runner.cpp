@@ -38,6 +38,9 @@ class WorkerFrontEnd final : public FrontEnd {
   void ShowNotice(const std::string& text) override {
     OnWindowThread([&] { dialogs_.ShowNotice(window_, text); }, true);
   }
+  void ShowWarning(const std::string& text) override {
+    OnWindowThread([&] { dialogs_.ShowWarning(window_, text); }, true);
+  }
   void SetStatusText(const std::string& text) override {
     OnWindowThread([&] { setStatusText_(text); }, false);
   }

@@ -104,6 +104,11 @@ void NativeDialogs::ShowNotice(HWND owner, const std::string& text) {
   MessageBoxW(owner, body.c_str(), title.c_str(), MB_OK | modality);
 }
 
+void NativeDialogs::ShowWarning(HWND owner, const std::string& text) {
+  const UINT modality = ModalityFor(owner);
+  MessageBoxW(owner, Widen(text).c_str(), Widen(kAppTitle).c_str(), MB_OK | MB_ICONWARNING | modality);
+}
+
 void NativeDialogs::ShowError(HWND owner, const std::string& text) {
   const UINT modality = ModalityFor(owner);
   MessageBoxW(owner, Widen(text).c_str(), Widen(kAppTitle).c_str(), MB_OK | MB_ICONSTOP | modality);

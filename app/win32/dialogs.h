@@ -18,6 +18,8 @@ class Dialogs {
   virtual std::optional<std::string> ChooseFolder(HWND owner, const std::string& startFolder) = 0;
   // The notice box; returns when it has been dismissed.
   virtual void ShowNotice(HWND owner, const std::string& text) = 0;
+  // The warning box after a notice; returns when it has been dismissed.
+  virtual void ShowWarning(HWND owner, const std::string& text) = 0;
   // The error box, with its text already in final form.
   virtual void ShowError(HWND owner, const std::string& text) = 0;
 };
@@ -27,6 +29,7 @@ class NativeDialogs final : public Dialogs {
  public:
   std::optional<std::string> ChooseFolder(HWND owner, const std::string& startFolder) override;
   void ShowNotice(HWND owner, const std::string& text) override;
+  void ShowWarning(HWND owner, const std::string& text) override;
   void ShowError(HWND owner, const std::string& text) override;
 };
 

@@ -3,7 +3,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <string>
+
+#include "platform/system_error.h"
 
 #include "platform/win32/wide_text.h"
 
@@ -36,6 +39,15 @@ bool LinkTargetExists(const std::wstring& path) {
   return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
+// The shell's result codes are mostly system error codes; a few of its own
+// (0x71 to 0x10000) predate them and have no system text.
+std::string ShellErrorText(int code) {
+  if (code < 0x71 || code > 0x10000) return SystemErrorText(code);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(code));
+  return std::string("The shell could not move it to the recycle bin (code 0x") + hex + ")";
+}
+
 }  // namespace
 
 bool FileExistsFollowingLinks(const std::string& path) {
@@ -51,7 +63,7 @@ bool FileExistsFollowingLinks(const std::string& path) {
   return LinkTargetExists(wide);
 }
 
-bool MoveToTrash(const std::string& path) {
+TrashResult MoveToTrash(const std::string& path) {
   // The source list: the name, its NUL and the NUL that ends the list. It is
   // sized to the path, so a full path of any length can go to the bin.
   std::wstring sources = win32::Widen(path);
@@ -67,7 +79,9 @@ bool MoveToTrash(const std::string& path) {
   request.fAnyOperationsAborted = FALSE;
   request.hNameMappings = nullptr;
   request.lpszProgressTitle = nullptr;
-  return SHFileOperationW(&request) == 0;
+  const int code = SHFileOperationW(&request);
+  if (code == 0) return {true, {}};
+  return {false, ShellErrorText(code)};
 }
 
 }  // namespace morvalin

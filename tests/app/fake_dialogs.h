@@ -27,9 +27,12 @@ class FakeDialogs final : public Dialogs {
 
   std::vector<std::string> chooserStarts;
   std::vector<std::string> notices;
+  std::vector<std::string> warnings;
+  // How many notices had come before each warning.
+  std::vector<size_t> warningAfterNotices;
   std::vector<std::string> errors;
   int progressWindows = 0;
-  // Notices and errors that came up while a progress window was still open.
+  // Notices, warnings and errors that came up while a progress window was still open.
   int boxesOverProgress = 0;
   // When set, its text as each notice came up.
   const QLabel* watchedLabel = nullptr;
@@ -43,6 +46,11 @@ class FakeDialogs final : public Dialogs {
     if (ProgressWindowOpen()) ++boxesOverProgress;
     if (watchedLabel) labelAtNotices.push_back(watchedLabel->text().toStdString());
     notices.push_back(text);
+  }
+  void ShowWarning(const std::string& text) override {
+    if (ProgressWindowOpen()) ++boxesOverProgress;
+    warnings.push_back(text);
+    warningAfterNotices.push_back(notices.size());
   }
   void ShowError(const std::string& text) override {
     if (ProgressWindowOpen()) ++boxesOverProgress;

@@ -125,7 +125,13 @@ TEST(FormProgressTest, WhileACommandRunsTheWindowRespondsButTakesNoInputAndCance
     EXPECT_EQ(dialogs.progressWindows, 1);
     EXPECT_EQ(dialogs.chooserStarts, std::vector<std::string>{dir.Path() + "/"}) << "the blocked click started nothing";
     EXPECT_TRUE(dialogs.notices.empty());
-    EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors[0];
+    // A cancel is quiet, but for the files a move had already sent to the trash.
+    if (c.moves) {
+      EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cancelled. 3 files had already gone to the recycle bin."});
+    } else {
+      EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors[0];
+    }
+    dialogs.errors.clear();
     EXPECT_EQ(form.Label1->text(), "Current hash list: 1 records");
     EXPECT_EQ(ReadWholeFile(dir / "HashList.db"), hashList);
     EXPECT_FALSE(fs::exists(dir / "DeleteTextures.txt"));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "scan/get_file_hash.h"
 #include "fake_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -207,6 +208,31 @@ TEST_F(FormTest, ButtonsRunTheirCommandsAndTheScanModeFollowsTheSender) {
   EXPECT_EQ(dialogs_.progressWindows, 3);
   EXPECT_EQ(dialogs_.boxesOverProgress, 0) << "each notice comes after its progress window closed";
   EXPECT_FALSE(morvalin::app::testing::ProgressWindowOpen());
+  EXPECT_TRUE(dialogs_.warnings.empty()) << "nothing is said when every duplicate went";
+}
+
+// A folder link inside the chosen tree that leads out of it: what lies
+// behind it is listed but stays, and one warning box after the notice says so.
+TEST_F(FormTest, MoveShowsOneWarningBoxAfterTheNoticeWhenDuplicatesStayed) {
+  dir_.WriteFile("base/a.dds", "texture bytes");
+  dir_.WriteFile("base/b.dds", "texture bytes");
+  const std::string inside = dir_.WriteFile("tex/c.dds", "texture bytes");
+  fs::create_symlink("../base", dir_ / "tex/linked");
+  dir_.WriteFile("HashList.db", "d41d8cd98f00b204e9800998ecf8427e\r\n" + morvalin::GetFileHash(inside) + "\r\n");
+  TForm1 form(ExeName(), dialogs_);
+  dialogs_.folderToChoose = dir_ / "tex";
+
+  form.Button3->click();
+  ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
+  EXPECT_EQ(dialogs_.notices, std::vector<std::string>{"Done! DeleteTextures.txt was created"});
+  EXPECT_EQ(dialogs_.warnings, std::vector<std::string>{
+                                   "2 of 3 duplicates stayed in place; the first, \"" + (dir_ / "tex/linked/a.dds") +
+                                   "\": it lies outside the chosen folder. DeleteTextures.txt lists all duplicates."});
+  EXPECT_EQ(dialogs_.warningAfterNotices, std::vector<size_t>{1});
+  EXPECT_EQ(dialogs_.boxesOverProgress, 0);
+  EXPECT_FALSE(fs::exists(inside));
+  EXPECT_TRUE(fs::exists(dir_ / "base/a.dds"));
+  EXPECT_TRUE(fs::exists(dir_ / "base/b.dds"));
 }
 
 TEST_F(FormTest, AFailingCommandShowsTheErrorBoxAndTheWindowGoesOn) {

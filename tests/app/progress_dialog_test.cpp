@@ -43,6 +43,7 @@ class RecordingFrontEnd final : public FrontEnd {
     return std::nullopt;
   }
   void ShowNotice(const std::string& text) override { Record("notice " + text); }
+  void ShowWarning(const std::string& text) override { Record("warning " + text); }
   void SetStatusText(const std::string& text) override { Record("status " + text); }
 
  private:
@@ -64,6 +65,7 @@ TEST(BackgroundCommandTest, ShowsWhatTheCommandGaveOnlyWhenFinishedInItsOrderThe
       folderSeen = ui.ChooseFolder("/start");
       ui.SetStatusText("Current hash list: 2 records");
       ui.ShowNotice("Done!");
+      ui.ShowWarning("1 of 2 duplicates stayed in place");
       if (fails) throw morvalin::EWriteError();
     });
     ASSERT_TRUE(command.WaitFor(10s));
@@ -79,9 +81,10 @@ TEST(BackgroundCommandTest, ShowsWhatTheCommandGaveOnlyWhenFinishedInItsOrderThe
 
     EXPECT_EQ(folderSeen, std::optional<std::string>(kFolder));
     EXPECT_NE(workerThread, std::this_thread::get_id());
-    EXPECT_EQ(gui.calls, (std::vector<std::string>{"status Current hash list: 2 records", "notice Done!"}))
+    EXPECT_EQ(gui.calls, (std::vector<std::string>{"status Current hash list: 2 records", "notice Done!",
+                                                   "warning 1 of 2 duplicates stayed in place"}))
         << "what came before the failure is still shown, in its order";
-    EXPECT_EQ(gui.threads, (std::vector<std::thread::id>(2, std::this_thread::get_id())));
+    EXPECT_EQ(gui.threads, (std::vector<std::thread::id>(3, std::this_thread::get_id())));
   }
 }
 

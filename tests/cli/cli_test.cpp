@@ -73,6 +73,43 @@ TEST_F(CliTest, MakeHashListThenTestRunThenMoveDups) {
   EXPECT_TRUE(fs::exists(tree_ / "mods/new.dds"));
 }
 
+// A folder link in the scanned tree leads back to the tree the hash list
+// was made from: those files are listed but stay, and the run says so.
+TEST_F(CliTest, MoveDupsLeavesTheReferenceTreeWholeThroughALinkAndExitsWithThree) {
+  tree_.WriteFile("base/a.dds", "abc");
+  tree_.WriteFile("base/sub/b.dds", "a");
+  tree_.WriteFile("mods/copy.dds", "abc");
+  fs::create_symlink("../base", tree_ / "mods/basegame");
+  ASSERT_EQ(Run("make-hash-list " + Quoted(tree_ / "base") + DataDir()).status, 0);
+
+  Result moved = Run("--quiet move-dups " + Quoted(tree_ / "mods") + DataDir());
+  EXPECT_EQ(moved.status, 3) << moved.err;
+  EXPECT_EQ(moved.out, "Done! DeleteTextures.txt was created\n");
+  EXPECT_EQ(moved.err, "2 of 3 duplicates stayed in place; the first, \"" + (tree_ / "mods/basegame/a.dds") +
+                           "\": it lies outside the chosen folder. DeleteTextures.txt lists all duplicates.\n");
+  EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"), (tree_ / "mods/basegame/a.dds") + "\r\n" +
+                                                             (tree_ / "mods/basegame/sub/b.dds") + "\r\n" +
+                                                             (tree_ / "mods/copy.dds") + "\r\n");
+  EXPECT_FALSE(fs::exists(tree_ / "mods/copy.dds"));
+  EXPECT_EQ(ReadWholeFile(tree_ / "base/a.dds"), "abc");
+  EXPECT_EQ(ReadWholeFile(tree_ / "base/sub/b.dds"), "a");
+
+  // Once nothing is left to stay, the run is plainly done.
+  fs::remove(tree_ / "mods/basegame");
+  Result again = Run("--quiet move-dups " + Quoted(tree_ / "mods") + DataDir());
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+}
+
+TEST_F(CliTest, HelpNamesEveryExitStatus) {
+  Result help = Run("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* line : {"  0    done\n", "  1    an error", "  2    the command line", "  3    done, but some files",
+                           "  130  stopped by Ctrl+C"}) {
+    EXPECT_NE(help.out.find(line), std::string::npos) << line;
+  }
+}
+
 TEST_F(CliTest, DataLivesBesideTheProgramByDefault) {
   const std::string copy = scratch_ / "morvalin-cli";
   fs::copy_file(MORVALIN_CLI_PATH, copy);
@@ -140,7 +177,8 @@ TEST_F(CliTest, InterruptStopsAtTheNextFileAndWritesNoReport) {
   for (const auto& entry : fs::directory_iterator(data_.Path())) {
     EXPECT_EQ(entry.path().filename(), "HashList.db");  // no temporary file left
   }
-  EXPECT_EQ(ReadWholeFile(out), "");
+  // The stop is quiet but for what had already gone.
+  EXPECT_EQ(ReadWholeFile(out), "Cancelled. " + std::to_string(moved) + " files had already gone to the recycle bin.\n");
 }
 
 TEST_F(CliTest, WrongCallsPrintUsageAndExitWithTwo) {

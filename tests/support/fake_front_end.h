@@ -19,10 +19,17 @@ class FakeFrontEnd : public FrontEnd {
     return folder_;
   }
   void ShowNotice(const std::string& text) override { notices.push_back(text); }
+  void ShowWarning(const std::string& text) override {
+    warnings.push_back(text);
+    warningAfterNotices.push_back(notices.size());
+  }
   void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
 
   std::vector<std::string> chooserStarts;
   std::vector<std::string> notices;
+  std::vector<std::string> warnings;
+  // How many notices had come before each warning.
+  std::vector<size_t> warningAfterNotices;
   std::vector<std::string> statusTexts;
 
  private:

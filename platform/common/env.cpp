@@ -1,0 +1,26 @@
+#include "platform/env.h"
+
+namespace morvalin {
+
+namespace {
+
+class RealEnv final : public Env {
+ public:
+  std::optional<FileIdentity> IdentifyPath(const std::string& path, std::string& error) override {
+    return morvalin::IdentifyPath(path, error);
+  }
+  Placement PlaceInFolder(const std::string& path, const FileIdentity& folder, std::string& error) override {
+    return morvalin::PlaceInFolder(path, folder, error);
+  }
+  bool FileExistsFollowingLinks(const std::string& path) override { return morvalin::FileExistsFollowingLinks(path); }
+  TrashResult MoveToTrash(const std::string& path) override { return morvalin::MoveToTrash(path); }
+};
+
+}  // namespace
+
+Env& Env::Default() {
+  static RealEnv env;
+  return env;
+}
+
+}  // namespace morvalin
