@@ -1,9 +1,13 @@
 #include "platform/trash.h"
+#include "platform/win32/recycle_bin_check.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cwchar>
+#include <optional>
 #include <string>
 
 #include "platform/system_error.h"
@@ -48,6 +52,54 @@ std::string ShellErrorText(int code) {
   return std::string("The shell could not move it to the recycle bin (code 0x") + hex + ")";
 }
 
+// The volume's root ("C:\\", "\\\\server\\share\\") of a full path.
+std::wstring VolumeRootOf(const std::wstring& path) {
+  std::wstring root(std::max<size_t>(path.size() + 2, MAX_PATH), L'\0');
+  if (GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size()))) {
+    root.resize(wcslen(root.c_str()));
+    return root;
+  }
+  // Some versions refuse a path past MAX_PATH; its drive letter still tells.
+  if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return path.substr(0, 3);
+  return {};
+}
+
+// A DWORD setting of the volume's recycle bin, where the user changed it.
+std::optional<DWORD> BinSetting(const std::wstring& root, const wchar_t* name) {
+  wchar_t volume[64] = {};
+  if (!GetVolumeNameForVolumeMountPointW(root.c_str(), volume, 64)) return std::nullopt;
+  // "\\?\Volume{GUID}\": the key is named after the GUID.
+  std::wstring guid(volume);
+  const size_t open = guid.find(L'{');
+  const size_t close = guid.find(L'}');
+  if (open == std::wstring::npos || close == std::wstring::npos || close < open) return std::nullopt;
+  const std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket\\Volume\\" +
+                           guid.substr(open, close - open + 1);
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+RecycleBinFacts RecycleBinFactsFor(const std::wstring& path) {
+  RecycleBinFacts facts;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    facts.fileSize = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  }
+  const std::wstring root = VolumeRootOf(path);
+  if (root.empty()) return facts;
+  facts.driveType = GetDriveTypeW(root.c_str());
+  SHQUERYRBINFO bin{};
+  bin.cbSize = sizeof bin;
+  facts.binAnswers = SUCCEEDED(SHQueryRecycleBinW(root.c_str(), &bin));
+  facts.deletesAtOnce = BinSetting(root, L"NukeOnDelete").value_or(0) != 0;
+  if (const std::optional<DWORD> capacity = BinSetting(root, L"MaxCapacity")) facts.capacityMb = *capacity;
+  return facts;
+}
+
 }  // namespace
 
 bool FileExistsFollowingLinks(const std::string& path) {
@@ -63,10 +115,24 @@ bool FileExistsFollowingLinks(const std::string& path) {
   return LinkTargetExists(wide);
 }
 
+std::optional<std::string> RecycleRefusal(const RecycleBinFacts& facts) {
+  if (facts.driveType != DRIVE_FIXED || !facts.binAnswers) return std::string(kNoBinReason);
+  if (facts.deletesAtOnce) return std::string(kDeletesAtOnceReason);
+  if (facts.capacityMb && facts.fileSize > *facts.capacityMb * (uint64_t{1} << 20)) {
+    return std::string(kTooLargeReason);
+  }
+  return std::nullopt;
+}
+
 TrashResult MoveToTrash(const std::string& path) {
+  // The shell deletes for good, without asking, what its recycle bin cannot
+  // take: such a file stays instead.
+  const std::wstring wide = win32::Widen(path);
+  if (std::optional<std::string> refusal = RecycleRefusal(RecycleBinFactsFor(wide))) return {false, *refusal};
+
   // The source list: the name, its NUL and the NUL that ends the list. It is
   // sized to the path, so a full path of any length can go to the bin.
-  std::wstring sources = win32::Widen(path);
+  std::wstring sources = wide;
   sources.push_back(L'\0');
   sources.push_back(L'\0');
 

@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -35,10 +36,13 @@ std::string Quoted(const std::string& text) {
 class CliTest : public ::testing::Test {
  protected:
   Result Run(const std::string& args, const std::string& program = MORVALIN_CLI_PATH) {
+    return RunShell(Quoted(program) + " " + args);
+  }
+  // Runs a shell command line as it stands.
+  Result RunShell(const std::string& commandLine) {
     const std::string out = scratch_ / "out", err = scratch_ / "err";
-    const int raw = std::system((Quoted(program) + " " + args + " >" + Quoted(out) + " 2>" +
-                                 Quoted(err) + " </dev/null")
-                                    .c_str());
+    const int raw =
+        std::system((commandLine + " >" + Quoted(out) + " 2>" + Quoted(err) + " </dev/null").c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(out), ReadWholeFile(err)};
   }
   std::string DataDir() const { return " --data-dir " + Quoted(data_.Path()); }
@@ -99,6 +103,33 @@ TEST_F(CliTest, MoveDupsLeavesTheReferenceTreeWholeThroughALinkAndExitsWithThree
   Result again = Run("--quiet move-dups " + Quoted(tree_ / "mods") + DataDir());
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.err, "");
+}
+
+// An ordinary user whose trash folder is not writable: nothing can move, the
+// run says so on standard error and exits with 3. Root writes anywhere, so
+// the program runs as nobody.
+TEST_F(CliTest, TrashWithoutWritePermissionLeavesTheFilesAndExitsWithThree) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to start the program as another user";
+  if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is not installed";
+  const std::string home = scratch_.MakeDir("home");
+  const std::string trash = scratch_.MakeDir("home/Trash");
+  const std::string texture = tree_.WriteFile("a.dds", "abc");
+  data_.WriteFile("HashList.db", "900150983cd24fb0d6963f7d28e17f72\r\n");
+  for (const std::string& path : {scratch_.Path(), home, trash, tree_.Path(), texture, data_.Path(),
+                                  data_ / "HashList.db"}) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0) << path;
+  }
+  fs::permissions(trash, fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=" + Quoted(home) +
+                               " XDG_DATA_HOME=" + Quoted(home) + " " + Quoted(MORVALIN_CLI_PATH);
+  Result moved = RunShell(asNobody + " --quiet move-dups " + Quoted(tree_.Path()) + DataDir());
+  EXPECT_EQ(moved.status, 3) << moved.err;
+  EXPECT_EQ(moved.out, "Done! DeleteTextures.txt was created\n");
+  const std::string start = "1 of 1 duplicate stayed in place; the first, \"" + texture + "\": ";
+  EXPECT_EQ(moved.err.rfind(start, 0), 0u) << moved.err;
+  EXPECT_NE(moved.err.find(". DeleteTextures.txt lists all duplicates.\n"), std::string::npos) << moved.err;
+  EXPECT_EQ(ReadWholeFile(texture), "abc");
+  EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"), texture + "\r\n");
 }
 
 TEST_F(CliTest, HelpNamesEveryExitStatus) {

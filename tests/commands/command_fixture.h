@@ -9,6 +9,7 @@
 
 #include "support/fake_front_end.h"
 #include "support/temp_dir.h"
+#include "support/trash_home.h"
 
 namespace morvalin::testing {
 
@@ -27,6 +28,21 @@ class CommandTest : public ::testing::Test {
   bool Exists(const std::string& path) const {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+  }
+  // Some entry of the trash remembers `original` as where it came from (the
+  // trash may have renamed it when an earlier test trashed the same name).
+  static bool InTrash(const std::string& original) {
+    std::error_code ec;
+    const std::string trash = TrashFolder();
+    for (const auto& entry : std::filesystem::directory_iterator(trash + "/info", ec)) {
+      const std::string info = ReadWholeFile(entry.path().string());
+      const std::string name = entry.path().stem().string();
+      if (info.find("\nPath=" + original + "\n") != std::string::npos &&
+          std::filesystem::exists(std::filesystem::symlink_status(trash + "/files/" + name, ec))) {
+        return true;
+      }
+    }
+    return false;
   }
 
   TempDir data_;

@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "command_fixture.h"
 #include "commands/duplicate_scan.h"
 #include "commands/make_hash_list.h"
 #include "platform/errors.h"
+#include "platform/real_location.h"
 #include "scan/find_files.h"
 #include "scan/get_file_hash.h"
 #include "support/trash_home.h"
@@ -90,6 +92,64 @@ TEST(DigestPipeline, CancelStopsEvenWhenResultsAreReady) {
   EXPECT_NO_THROW(pipeline.Next());
   monitor.RequestCancel();
   EXPECT_THROW(pipeline.Next(), ECancelled);
+}
+
+// Passes a worker's calls on to the pipeline, and makes `path` grow once the
+// first bytes have been read: a file written to while it is digested.
+class GrowingWhileRead final : public DigestJobs {
+ public:
+  GrowingWhileRead(DigestJobs& jobs, std::string path) : jobs_(jobs), path_(std::move(path)) {}
+  bool Take(size_t& index, std::string& path) override { return jobs_.Take(index, path); }
+  void Finish(size_t index, FileDigest result) override { jobs_.Finish(index, std::move(result)); }
+  void Fail(size_t index, std::exception_ptr error) override { jobs_.Fail(index, std::move(error)); }
+  bool MayRead() override { return jobs_.MayRead(); }
+  void BytesRead(size_t count) override {
+    if (!grown_.exchange(true)) std::ofstream(path_, std::ios::app) << "more";
+    jobs_.BytesRead(count);
+  }
+
+ private:
+  DigestJobs& jobs_;
+  const std::string path_;
+  std::atomic<bool> grown_{false};
+};
+
+TEST(DigestPipeline, EachResultCarriesTheFileReadAndWhetherItChangedMeanwhile) {
+  for (Md5Kernel kernel : kAllMd5Kernels) {
+    if (!Md5KernelSupported(kernel)) continue;
+    SCOPED_TRACE(Md5KernelName(kernel));
+    TempDir dir;
+    TStringList files;
+    // Longer than one read, so it grows before its end is reached.
+    files.Add(dir.WriteFile("growing.dds", std::string(3 << 20, 'g')));
+    files.Add(dir.WriteFile("steady.dds", "abc"));
+    std::error_code ec;
+    fs::create_symlink(dir / "steady.dds", dir / "link.dds", ec);
+    files.Add(dir / "link.dds");
+    CommandMonitor monitor;
+    PipelineOptions options;
+    options.workers = 1;
+    options.worker = [&](DigestJobs& jobs) {
+      GrowingWhileRead growing(jobs, files[0]);
+      DigestJobsMultiBuffer(growing, kernel);
+    };
+    DigestPipeline pipeline(files, monitor, options);
+    std::string error;
+    const FileDigest grown = pipeline.NextFile();
+    EXPECT_TRUE(grown.changedWhileRead);
+    EXPECT_EQ(grown.identity.size, uint64_t{3} << 20) << "as it was when opened";
+    EXPECT_NE(grown.identity, IdentifyPath(files[0], error));
+
+    const FileDigest steady = pipeline.NextFile();
+    EXPECT_EQ(steady.digest, testing::kMd5OfAbc);
+    EXPECT_FALSE(steady.changedWhileRead);
+    EXPECT_EQ(steady.identity, IdentifyPath(files[1], error));
+    EXPECT_EQ(steady.identity.size, 3u);
+    // A link is read, and known, by its target.
+    const FileDigest linked = pipeline.NextFile();
+    EXPECT_FALSE(linked.changedWhileRead);
+    EXPECT_EQ(linked.identity, steady.identity);
+  }
 }
 
 class PipelineCommandTest : public CommandTest {

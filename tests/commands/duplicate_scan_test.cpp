@@ -37,21 +37,6 @@ class DuplicateScanTest : public CommandTest {
     return (tree_ / "a.DDS") + "\r\n" + (tree_ / "Sub/b.dds") + "\r\n" + (tree_ / "Sub/Deep/z.dds") +
            "\r\n";
   }
-
-  // Some entry of the trash remembers `original` as where it came from (the
-  // trash may have renamed it when an earlier test trashed the same name).
-  static bool InTrash(const std::string& original) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(TrashFolder() + "/info", ec)) {
-      const std::string info = ReadWholeFile(entry.path().string());
-      const std::string name = entry.path().stem().string();
-      if (info.find("\nPath=" + original + "\n") != std::string::npos &&
-          fs::exists(TrashFolder() + "/files/" + name)) {
-        return true;
-      }
-    }
-    return false;
-  }
 };
 
 TEST_F(DuplicateScanTest, TestRunReportsSortedDuplicatesAndMovesNothing) {
@@ -76,6 +61,7 @@ TEST_F(DuplicateScanTest, MoveRunReportsTheSameAndTrashesEachDuplicate) {
   }
   EXPECT_TRUE(Exists(tree_ / "unique.dds"));
   EXPECT_EQ(ui.notices, std::vector<std::string>{"Done! DeleteTextures.txt was created"});
+  EXPECT_TRUE(ui.warnings.empty()) << "nothing is said when every duplicate went";
 }
 
 TEST_F(DuplicateScanTest, NameThatIsNotUtf8IsReportedAndTrashedByteForByte) {

@@ -9,6 +9,7 @@
 #include "commands/duplicate_scan.h"
 #include "commands/make_hash_list.h"
 #include "platform/code_page.h"
+#include "platform/env.h"
 #include "platform/win32/wide_text.h"
 #include "support/fake_front_end.h"
 #include "support/temp_dir.h"
@@ -66,6 +67,50 @@ TEST_F(Win32Commands, HashListThenTestRunThenMove) {
   EXPECT_FALSE(Exists(tree_ / "copy.dds"));
   EXPECT_TRUE(Exists(tree_ / "other.dds"));
   EXPECT_EQ(ReadWholeFile(testing::TrashFolder() + "\\files\\" + kOutsideName), "a");
+}
+
+// A bin that refuses: the file stays, is listed and is counted with the
+// reason, and nothing is deleted.
+TEST_F(Win32Commands, WhatTheBinRefusesStaysListedAndCounted) {
+  class RefusingBin final : public EnvWrapper {
+   public:
+    RefusingBin() : EnvWrapper(Env::Default()) {}
+    TrashResult MoveToTrash(const std::string&) override { return {false, "its drive has no recycle bin"}; }
+  } env;
+  data_.WriteFile("HashList.db", "900150983cd24fb0d6963f7d28e17f72\r\n");
+  FakeFrontEnd mover(tree_.Path());
+  ScanForDuplicates(mover, AppPath(), ScanMode::Move, env);
+  EXPECT_TRUE(Exists(tree_ / "copy.dds"));
+  EXPECT_EQ(ReadWholeFile(AppPath() + "DeleteTextures.txt"), EncodeToCodePage((tree_ / "copy.dds") + "\r\n"));
+  EXPECT_EQ(mover.notices, std::vector<std::string>{"Done! DeleteTextures.txt was created"});
+  EXPECT_EQ(mover.warnings, std::vector<std::string>{"1 of 1 duplicate stayed in place; the first, \"" +
+                                                     (tree_ / "copy.dds") +
+                                                     "\": its drive has no recycle bin. DeleteTextures.txt lists all "
+                                                     "duplicates."});
+}
+
+// A folder link (a junction or symbolic link) inside the chosen folder that
+// leads out of it: what lies behind it stays.
+TEST_F(Win32Commands, WhatAFolderLinkLeadsOutToStays) {
+  data_.WriteFile("HashList.db", "900150983cd24fb0d6963f7d28e17f72\r\n");
+  const std::string link = tree_ / "linked";
+  if (!CreateSymbolicLinkW(win32::Widen(link).c_str(), win32::Widen(source_ / "Sub").c_str(),
+                           SYMBOLIC_LINK_FLAG_DIRECTORY)) {
+    GTEST_SKIP() << "no folder links here (error " << GetLastError() << ")";
+  }
+  const std::string behind = link + "\\two.DDS";
+  FakeFrontEnd tester(tree_.Path());
+  ScanForDuplicates(tester, AppPath(), ScanMode::Test);
+  if (ReadWholeFile(AppPath() + "DeleteTextures.txt").find(behind) == std::string::npos) {
+    GTEST_SKIP() << "the search does not pass through this kind of link here";
+  }
+  FakeFrontEnd mover(tree_.Path());
+  ScanForDuplicates(mover, AppPath(), ScanMode::Move);
+  EXPECT_TRUE(Exists(source_ / "Sub\\two.DDS")) << "the reference tree stays whole";
+  EXPECT_FALSE(Exists(tree_ / "copy.dds"));
+  ASSERT_EQ(mover.warnings.size(), 1u);
+  EXPECT_EQ(mover.warnings[0], "1 of 2 duplicates stayed in place; the first, \"" + behind +
+                                   "\": it lies outside the chosen folder. DeleteTextures.txt lists all duplicates.");
 }
 
 }  // namespace

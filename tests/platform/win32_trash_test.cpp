@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <shellapi.h>
+
+#include <optional>
 #include <string>
 
 #include "commands/recycle_bin.h"
 #include "platform/trash.h"
+#include "platform/win32/recycle_bin_check.h"
 #include "platform/win32/wide_text.h"
 #include "support/temp_dir.h"
 #include "support/trash_home.h"
@@ -61,6 +65,41 @@ TEST(Win32RecycleBin, FullPathsLongerThan254CharactersStillGo) {
     EXPECT_FALSE(Exists(path)) << length;
     EXPECT_EQ(ReadWholeFile(TrashFolder() + "\\files\\" + name), "long") << length;
   }
+}
+
+// Only a fixed drive whose recycle bin answers, keeps what it is given and
+// has room for the file is handed the file; the shell would delete the rest
+// for good.
+TEST(Win32RecycleBin, FilesTheBinWouldNotTakeAreRefusedBeforeTheShellIsAsked) {
+  const uint64_t mb = uint64_t{1} << 20;
+  const struct {
+    const char* what;
+    RecycleBinFacts facts;
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {"fixed drive", {DRIVE_FIXED, true, false, std::nullopt, 5 * mb}, std::nullopt},
+      {"fixed drive, file within the bin's size", {DRIVE_FIXED, true, false, 5, 5 * mb}, std::nullopt},
+      {"network share", {DRIVE_REMOTE, true, false, std::nullopt, 1}, kNoBinReason},
+      {"removable drive", {DRIVE_REMOVABLE, true, false, std::nullopt, 1}, kNoBinReason},
+      {"drive of unknown kind", {DRIVE_UNKNOWN, false, false, std::nullopt, 1}, kNoBinReason},
+      {"bin that does not answer", {DRIVE_FIXED, false, false, std::nullopt, 1}, kNoBinReason},
+      {"bin set to delete at once", {DRIVE_FIXED, true, true, std::nullopt, 1}, kDeletesAtOnceReason},
+      {"file larger than the bin", {DRIVE_FIXED, true, false, 5, 5 * mb + 1}, kTooLargeReason},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RecycleRefusal(c.facts), c.refusal) << c.what;
+}
+
+TEST(Win32RecycleBin, TheTestFoldersDriveHasABinThatTakesTheFile) {
+  // Under Wine the drive of the temporary folder is a fixed drive whose bin
+  // is the freedesktop trash; a file there goes (see the tests above).
+  TempDir dir;
+  const std::string path = dir.WriteFile("probe.dds", "x");
+  const std::wstring root = win32::Widen(dir.Path().substr(0, 3));
+  EXPECT_EQ(GetDriveTypeW(root.c_str()), static_cast<UINT>(DRIVE_FIXED));
+  SHQUERYRBINFO bin{};
+  bin.cbSize = sizeof bin;
+  EXPECT_TRUE(SUCCEEDED(SHQueryRecycleBinW(root.c_str(), &bin)));
+  EXPECT_TRUE(MoveToTrash(path));
 }
 
 TEST(Win32RecycleBin, FileHeldOpenStillExists) {

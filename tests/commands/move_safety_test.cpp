@@ -1,0 +1,326 @@
+// A move run on awkward trees: only what was found inside the chosen folder
+// and is still the file that was read goes to the trash; whatever stays is
+// listed, counted and told.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "command_fixture.h"
+#include "commands/duplicate_scan.h"
+#include "platform/env.h"
+#include "platform/errors.h"
+
+namespace morvalin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CommandTest;
+using testing::FakeFrontEnd;
+using testing::kMd5OfAbc;
+using testing::ReadWholeFile;
+using testing::TempDir;
+using testing::TrashFolder;
+
+constexpr const char* kOutside = "it lies outside the chosen folder";
+constexpr const char* kChanged = "it changed after it was read";
+
+// The real file system, with a hook that runs just before the move checks
+// where a duplicate is: the moment between its digest and its move.
+class BeforeMoveCheck final : public EnvWrapper {
+ public:
+  explicit BeforeMoveCheck(std::function<void(const std::string&)> hook)
+      : EnvWrapper(Env::Default()), hook_(std::move(hook)) {}
+  Placement PlaceInFolder(const std::string& path, const FileIdentity& folder, std::string& error) override {
+    hook_(path);
+    return EnvWrapper::PlaceInFolder(path, folder, error);
+  }
+
+ private:
+  std::function<void(const std::string&)> hook_;
+};
+
+// The real file system, but a trash that passes `moves` files on and then
+// answers with `then`.
+class TrashThatGivesOut final : public EnvWrapper {
+ public:
+  TrashThatGivesOut(int moves, std::function<TrashResult(const std::string&)> then)
+      : EnvWrapper(Env::Default()), moves_(moves), then_(std::move(then)) {}
+  TrashResult MoveToTrash(const std::string& path) override {
+    ++calls;
+    if (moves_-- > 0) return EnvWrapper::MoveToTrash(path);
+    return then_(path);
+  }
+  int calls = 0;
+
+ private:
+  int moves_;
+  std::function<TrashResult(const std::string&)> then_;
+};
+
+class MoveSafetyTest : public CommandTest {
+ protected:
+  void SetUp() override { data_.WriteFile("HashList.db", std::string(kMd5OfAbc) + "\r\n"); }
+
+  struct Shown {
+    std::vector<std::string> notices;
+    std::vector<std::string> warnings;
+  };
+  // Runs a scan of `folder` and returns what it showed.
+  Shown Scan(const std::string& folder, ScanMode mode = ScanMode::Move, Env& env = Env::Default()) {
+    FakeFrontEnd ui(folder);
+    ui.digestWorkers = 2;
+    ScanForDuplicates(ui, AppPath(), mode, env);
+    return {ui.notices, ui.warnings};
+  }
+  static std::string Lines(std::vector<std::string> paths) {
+    std::sort(paths.begin(), paths.end());
+    std::string text;
+    for (const std::string& path : paths) text += path + "\r\n";
+    return text;
+  }
+};
+
+// Every kind of link that leads out of the chosen folder: what lies behind
+// it is listed but stays; links and files that stay inside go.
+TEST_F(MoveSafetyTest, WhatLinksLeadOutToIsListedAndCountedButStays) {
+  const std::string base = tree_.MakeDir("base");
+  tree_.WriteFile("base/a.dds", "abc");
+  tree_.WriteFile("base/deep/b.dds", "abc");
+  tree_.WriteFile("mods/own.dds", "abc");
+  tree_.WriteFile("mods/inner/real.dds", "abc");
+  fs::create_symlink("../base", tree_ / "mods/basegame");        // folder link, relative
+  fs::create_symlink(base + "/deep", tree_ / "mods/absolute");   // folder link, absolute
+  fs::create_symlink("../base/a.dds", tree_ / "mods/single.dds");  // file link
+  fs::create_symlink("hop.dds", tree_ / "mods/chain.dds");        // a chain that ends outside
+  fs::create_symlink("../base/deep/b.dds", tree_ / "mods/hop.dds");
+  fs::create_symlink("inner/real.dds", tree_ / "mods/inner-link.dds");  // file link that stays inside
+  const std::vector<std::string> stay = {tree_ / "mods/basegame/a.dds", tree_ / "mods/basegame/deep/b.dds",
+                                         tree_ / "mods/absolute/b.dds", tree_ / "mods/single.dds",
+                                         tree_ / "mods/chain.dds", tree_ / "mods/hop.dds"};
+  const std::vector<std::string> go = {tree_ / "mods/own.dds", tree_ / "mods/inner/real.dds",
+                                       tree_ / "mods/inner-link.dds"};
+
+  const Shown ui = Scan(tree_ / "mods");
+
+  std::vector<std::string> all = stay;
+  all.insert(all.end(), go.begin(), go.end());
+  EXPECT_EQ(ReportText(), Lines(all)) << "the report lists every duplicate";
+  for (const std::string& path : stay) EXPECT_TRUE(Exists(path)) << path;
+  for (const std::string& path : go) EXPECT_TRUE(InTrash(path)) << path;
+  EXPECT_EQ(ReadWholeFile(tree_ / "base/a.dds"), "abc");
+  EXPECT_EQ(ReadWholeFile(tree_ / "base/deep/b.dds"), "abc");
+  ASSERT_EQ(ui.warnings.size(), 1u);
+  EXPECT_EQ(ui.warnings[0].rfind("6 of 9 duplicates stayed in place; the first, \"", 0), 0u) << ui.warnings[0];
+  EXPECT_NE(ui.warnings[0].find(std::string("\": ") + kOutside + ". DeleteTextures.txt lists all duplicates."),
+            std::string::npos)
+      << ui.warnings[0];
+}
+
+// The chosen folder itself reached through a link: its files are inside.
+TEST_F(MoveSafetyTest, ChosenFolderGivenThroughALinkStillMovesItsOwnFiles) {
+  tree_.WriteFile("real/a.dds", "abc");
+  fs::create_symlink("real", tree_ / "alias");
+  const Shown ui = Scan(tree_ / "alias");
+  EXPECT_TRUE(InTrash(tree_ / "alias/a.dds"));
+  EXPECT_TRUE(ui.warnings.empty());
+}
+
+// Between its digest and its move, the file at a duplicate's path changes:
+// what is there now stays, whatever the change.
+TEST_F(MoveSafetyTest, AFileChangedBetweenDigestAndMoveStays) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string& path, const std::string& spare)> change;
+    std::string contentAfter;
+  } cases[] = {
+      {"another file renamed over it", [](const std::string& path, const std::string& spare) { fs::rename(spare, path); },
+       "other content"},
+      {"rewritten in place, same size",
+       [](const std::string& path, const std::string&) {
+         std::ofstream(path, std::ios::in | std::ios::out) << "xyz";
+         fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+       },
+       "xyz"},
+      {"grown", [](const std::string& path, const std::string&) { std::ofstream(path, std::ios::app) << "more"; },
+       "abcmore"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tree;
+    const std::string target = tree.WriteFile("t/sub/x.dds", "abc");
+    const std::string spare = tree.WriteFile("other.dds.new", "other content");
+    const std::string plain = tree.WriteFile("t/y.dds", "abc");
+    BeforeMoveCheck env([&](const std::string& path) {
+      if (path == target) c.change(target, spare);
+    });
+    const Shown ui = Scan(tree / "t", ScanMode::Move, env);
+    EXPECT_EQ(ReadWholeFile(target), c.contentAfter);
+    EXPECT_FALSE(InTrash(target));
+    EXPECT_TRUE(InTrash(plain)) << "the unchanged duplicate still goes";
+    EXPECT_EQ(ReportText(), Lines({target, plain}));
+    EXPECT_EQ(ui.warnings, std::vector<std::string>{"1 of 2 duplicates stayed in place; the first, \"" + target +
+                                                    "\": " + kChanged + ". DeleteTextures.txt lists all duplicates."});
+  }
+}
+
+// A name with a line break would forge lines of the report: it is neither
+// listed nor moved, in either mode, and the run says so.
+TEST_F(MoveSafetyTest, NameWithALineBreakIsNeverListedNorMoved) {
+  for (const char* name : {"evil\r\n/etc/passwd\r\nfoo.dds", "lf\nonly.dds", "cr\ronly.dds"}) {
+    for (const ScanMode mode : {ScanMode::Test, ScanMode::Move}) {
+      SCOPED_TRACE(mode == ScanMode::Move ? "move" : "test");
+      TempDir tree;
+      const std::string odd = tree.WriteFile(name, "abc");
+      const std::string plain = tree.WriteFile("plain.dds", "abc");
+      const Shown ui = Scan(tree.Path(), mode);
+      EXPECT_EQ(ReportText(), plain + "\r\n") << "only the plain name is listed";
+      EXPECT_TRUE(Exists(odd));
+      EXPECT_EQ(Exists(plain), mode == ScanMode::Test);
+      std::string shown = odd;
+      for (size_t at = 0; (at = shown.find_first_of("\r\n", at)) != std::string::npos; at += 2) {
+        shown.replace(at, 1, shown[at] == '\r' ? "\\r" : "\\n");
+      }
+      const std::string expected =
+          mode == ScanMode::Move
+              ? "1 of 2 duplicates stayed in place; the first, \"" + shown +
+                    "\": name holds a line break. DeleteTextures.txt lists all duplicates but 1 whose name holds a "
+                    "line break."
+              : "1 of 2 duplicates left out of DeleteTextures.txt; the first, \"" + shown +
+                    "\": name holds a line break.";
+      EXPECT_EQ(ui.warnings, std::vector<std::string>{expected});
+    }
+  }
+}
+
+// The trash refuses: the file stays, is listed and counted, with the
+// trash's own reason.
+TEST_F(MoveSafetyTest, WhatTheTrashRefusesStaysListedAndCountedWithItsReason) {
+  tree_.WriteFile("a.dds", "abc");
+  tree_.WriteFile("b.dds", "abc");
+  const std::string report = Lines({tree_ / "a.dds", tree_ / "b.dds"});
+  {
+    SCOPED_TRACE("a plain file where the trash folder should be");
+    fs::remove_all(TrashFolder());
+    std::ofstream(TrashFolder()) << "not a folder";
+    const Shown ui = Scan(tree_.Path());
+    fs::remove(TrashFolder());
+    EXPECT_EQ(ReportText(), report);
+    EXPECT_TRUE(Exists(tree_ / "a.dds") && Exists(tree_ / "b.dds"));
+    ASSERT_EQ(ui.warnings.size(), 1u);
+    EXPECT_EQ(ui.warnings[0].rfind("2 of 2 duplicates stayed in place; the first, \"", 0), 0u) << ui.warnings[0];
+    EXPECT_EQ(ui.notices, std::vector<std::string>{"Done! DeleteTextures.txt was created"});
+  }
+  {
+    SCOPED_TRACE("refused through the seam");
+    TrashThatGivesOut env(1, [](const std::string&) { return TrashResult{false, "The bin is full"}; });
+    const Shown ui = Scan(tree_.Path(), ScanMode::Move, env);
+    EXPECT_EQ(env.calls, 2);
+    EXPECT_EQ(ReportText(), report);
+    ASSERT_EQ(ui.warnings.size(), 1u);
+    EXPECT_NE(ui.warnings[0].find("1 of 2 duplicates stayed in place; the first, \""), std::string::npos);
+    EXPECT_NE(ui.warnings[0].find("\": The bin is full. DeleteTextures.txt lists all duplicates."), std::string::npos)
+        << ui.warnings[0];
+  }
+}
+
+// A tree on a file system of its own that the trash does not serve (a
+// tmpfs): GIO refuses, and says why.
+TEST_F(MoveSafetyTest, TreeOnATmpfsStaysWithTheTrashsReason) {
+  TempDir mountPoint;
+  if (mount("morvalin-test", mountPoint.Path().c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mountPoint.Path()};
+  std::ofstream(mountPoint / "a.dds") << "abc";
+  const Shown ui = Scan(mountPoint.Path());
+  EXPECT_TRUE(Exists(mountPoint / "a.dds"));
+  EXPECT_EQ(ReportText(), (mountPoint / "a.dds") + "\r\n");
+  ASSERT_EQ(ui.warnings.size(), 1u);
+  EXPECT_EQ(ui.warnings[0], "1 of 1 duplicate stayed in place; the first, \"" + (mountPoint / "a.dds") +
+                                "\": Trashing on system internal mounts is not supported. DeleteTextures.txt lists "
+                                "all duplicates.");
+}
+
+// A run that stops part-way names how many files had already gone; one that
+// stops before any move says nothing of the trash.
+TEST_F(MoveSafetyTest, APartWayStopNamesWhatHadAlreadyGone) {
+  // Asks the run to stop once the trash has taken `moves` files.
+  class CancelAfterMoves final : public EnvWrapper {
+   public:
+    CancelAfterMoves(FrontEnd& ui, int moves) : EnvWrapper(Env::Default()), ui_(ui), moves_(moves) {}
+    TrashResult MoveToTrash(const std::string& path) override {
+      TrashResult result = EnvWrapper::MoveToTrash(path);
+      if (--moves_ == 0) ui_.Monitor().RequestCancel();
+      return result;
+    }
+
+   private:
+    FrontEnd& ui_;
+    int moves_;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(TempDir&)> arrange;
+    int cancelAfter;  // moves before the cancel; 0: none
+    std::string errorStart;
+    std::string ending;
+  };
+  const std::string report = ReportPath();
+  const Case cases[] = {
+      {"unreadable texture after three moves",
+       [](TempDir& tree) { fs::create_symlink(tree / "nowhere", tree.MakeDir("sub/deeper") + "/broken.dds"); }, 0,
+       "Cannot open file", ". 3 files had already gone to the recycle bin"},
+      {"unreadable texture before any move",
+       [](TempDir& tree) {
+         fs::remove(tree / "a.dds");
+         fs::remove(tree / "b.dds");
+         fs::remove(tree / "sub/c.dds");
+         fs::create_symlink(tree / "nowhere", tree / "sub/broken.dds");
+         tree.WriteFile("sub/later/c.dds", "abc");
+       },
+       0, "Cannot open file", ""},
+      {"report that cannot be written", [&](TempDir&) { fs::create_directory(report); }, 0, "Cannot create file",
+       ". 3 files had already gone to the recycle bin"},
+      {"cancel after one move", [](TempDir&) {}, 1, "Cancelled", ". 1 file had already gone to the recycle bin"},
+      {"cancel after two moves", [](TempDir&) {}, 2, "Cancelled", ". 2 files had already gone to the recycle bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tree;
+    tree.WriteFile("a.dds", "abc");
+    tree.WriteFile("b.dds", "abc");
+    tree.WriteFile("sub/c.dds", "abc");
+    fs::remove_all(report);
+    c.arrange(tree);
+    FakeFrontEnd ui(tree.Path());
+    CancelAfterMoves env(ui, c.cancelAfter);
+    try {
+      ScanForDuplicates(ui, AppPath(), ScanMode::Move, env);
+      ADD_FAILURE() << "the run did not stop";
+    } catch (const Exception& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind(c.errorStart, 0), 0u) << message;
+      if (c.ending.empty()) {
+        EXPECT_EQ(message.find("recycle bin"), std::string::npos) << message;
+      } else {
+        ASSERT_GE(message.size(), c.ending.size()) << message;
+        EXPECT_EQ(message.substr(message.size() - c.ending.size()), c.ending) << message;
+      }
+    }
+    EXPECT_TRUE(ui.notices.empty());
+    EXPECT_TRUE(ui.warnings.empty());
+  }
+  fs::remove_all(report);
+}
+
+}  // namespace
+}  // namespace morvalin
