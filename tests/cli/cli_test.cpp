@@ -2,15 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "support/trash_home.h"
 
@@ -41,9 +40,8 @@ class CliTest : public ::testing::Test {
   // Runs a shell command line as it stands.
   Result RunShell(const std::string& commandLine) {
     const std::string out = scratch_ / "out", err = scratch_ / "err";
-    const int raw =
-        std::system((commandLine + " >" + Quoted(out) + " 2>" + Quoted(err) + " </dev/null").c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(out), ReadWholeFile(err)};
+    const int status = testing::RunShellCommand(commandLine + " >" + Quoted(out) + " 2>" + Quoted(err));
+    return {status, ReadWholeFile(out), ReadWholeFile(err)};
   }
   std::string DataDir() const { return " --data-dir " + Quoted(data_.Path()); }
 
@@ -110,7 +108,7 @@ TEST_F(CliTest, MoveDupsLeavesTheReferenceTreeWholeThroughALinkAndExitsWithThree
 // the program runs as nobody.
 TEST_F(CliTest, TrashWithoutWritePermissionLeavesTheFilesAndExitsWithThree) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to start the program as another user";
-  if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is not installed";
+  if (testing::RunShellCommand("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is not installed";
   const std::string home = scratch_.MakeDir("home");
   const std::string trash = scratch_.MakeDir("home/Trash");
   const std::string texture = tree_.WriteFile("a.dds", "abc");
@@ -179,8 +177,8 @@ TEST_F(CliTest, InterruptStopsAtTheNextFileAndWritesNoReport) {
   for (int i = 0; i < 3000; ++i) tree_.WriteFile("t" + std::to_string(i) + ".dds", "abc");
   data_.WriteFile("HashList.db", "900150983cd24fb0d6963f7d28e17f72\r\n");
   const std::string out = scratch_ / "out";
-  const std::string command = Quoted(MORVALIN_CLI_PATH) + " move-dups " + Quoted(tree_.Path()) +
-                              DataDir() + " --jobs 1 >" + Quoted(out) + " 2>&1 & echo $!";
+  const std::string command = "exec " + Quoted(MORVALIN_CLI_PATH) + " move-dups " + Quoted(tree_.Path()) +
+                              DataDir() + " --jobs 1 >" + Quoted(out) + " 2>&1";
   const std::string trashed = testing::TrashFolder() + "/files";
   const auto countTrashed = [&] {
     size_t count = 0;
@@ -191,16 +189,17 @@ TEST_F(CliTest, InterruptStopsAtTheNextFileAndWritesNoReport) {
     return count;
   };
   const size_t before = countTrashed();
-  FILE* shell = popen(command.c_str(), "r");
-  ASSERT_NE(shell, nullptr);
-  int pid = 0;
-  ASSERT_EQ(fscanf(shell, "%d", &pid), 1);
-  pclose(shell);
-  // Interrupt once the first duplicate is in the trash.
-  while (countTrashed() == before) std::this_thread::yield();
-  ASSERT_EQ(kill(pid, SIGINT), 0);
-  // Not our child (the shell started it): wait for it to go away.
-  while (kill(pid, 0) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  testing::ChildProcess child(command);
+  // Interrupt once the first duplicate is in the trash; a child that ends or
+  // stalls before fails the test.
+  const auto deadline = std::chrono::steady_clock::now() + testing::kChildDeadline;
+  while (countTrashed() == before) {
+    ASSERT_TRUE(child.Running()) << "ended before moving anything: " << ReadWholeFile(out);
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "moved nothing in time";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(kill(child.Pid(), SIGINT), 0);
+  EXPECT_EQ(child.Wait(), 130) << ReadWholeFile(out);
   const size_t moved = countTrashed() - before;
   EXPECT_GE(moved, 1u);
   EXPECT_LT(moved, 3000u);

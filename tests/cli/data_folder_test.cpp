@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace morvalin {
@@ -18,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadWholeFile;
+using testing::RunShellCommand;
 using testing::TempDir;
 
 // The digests of "a" and "abc" (RFC 1321's test suite), in list order.
@@ -67,9 +67,9 @@ class Copy {
             command + " " + Quoted(root_ / "tree");
     if (dataDirOption) line += " --data-dir " + Quoted(dataDir_);
     const std::string err = root_ / "err";
-    const int raw = std::system((line + " >/dev/null 2>" + Quoted(err) + " </dev/null").c_str());
+    const int status = RunShellCommand(line + " >/dev/null 2>" + Quoted(err));
     errors = ReadWholeFile(err);
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return status;
   }
 
   // The folder of the lists, ending in the separator.
