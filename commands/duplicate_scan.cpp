@@ -7,6 +7,7 @@
 #include "commands/shortfalls.h"
 #include "commands/texts.h"
 #include "platform/errors.h"
+#include "platform/system_error.h"
 #include "store/line_lookup.h"
 
 namespace morvalin {
@@ -79,9 +80,11 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& appPath, ScanMode mode, 
         duplicates.Add(path);
         if (mode != ScanMode::Move) continue;
         // A file that stays is still listed: the report lists duplicates.
-        std::optional<std::string> keep = ReasonToKeep(env, path, read, chosen);
+        // The checks look at the very name the trash will be given.
+        const std::string fullPath = FullPathName(path);
+        std::optional<std::string> keep = ReasonToKeep(env, fullPath, read, chosen);
         if (!keep) {
-          TrashResult result = MoveToRecycleBin(path, env);
+          TrashResult result = MoveToRecycleBin(fullPath, env);
           if (result) {
             ++moved;
             continue;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "support/temp_dir.h"
 #include "support/trash_home.h"
@@ -26,6 +27,45 @@ TEST(MoveToRecycleBin, RefusesWhatIsNoFileWithoutAskingTheTrash) {
   EXPECT_TRUE(fs::is_directory(dir / "folder.dds"));
   EXPECT_TRUE(fs::is_symlink(dir / "dangling.dds"));
   EXPECT_FALSE(fs::exists(TrashFolder() + "/files/folder.dds"));
+}
+
+// Counts what reaches the trash, which refuses with a reason of its own.
+class CountingTrash final : public EnvWrapper {
+ public:
+  CountingTrash() : EnvWrapper(Env::Default()) {}
+  TrashResult MoveToTrash(const std::string& path) override {
+    asked.push_back(path);
+    return {false, "The trash is closed"};
+  }
+  std::vector<std::string> asked;
+};
+
+TEST(MoveToRecycleBin, SaysWhyAFileDidNotGo) {
+  TempDir dir;
+  dir.MakeDir("folder.dds");
+  const std::string file = dir.WriteFile("file.dds", "x");
+  const std::string broken = dir.WriteFile("line\nbreak.dds", "x");
+  const struct {
+    std::string path;
+    std::string reason;
+    bool asksTheTrash;
+  } cases[] = {
+      {dir / "nothing.dds", "it is no longer there as a file", false},
+      {dir / "folder.dds", "it is no longer there as a file", false},
+      {broken, "name holds a line break", false},
+      {dir / "cr\r.dds", "name holds a line break", false},
+      {file, "The trash is closed", true},
+  };
+  for (const auto& c : cases) {
+    CountingTrash trash;
+    const TrashResult result = MoveToRecycleBin(c.path, trash);
+    EXPECT_FALSE(result) << c.path;
+    EXPECT_EQ(result.reason, c.reason) << c.path;
+    EXPECT_EQ(trash.asked.size(), c.asksTheTrash ? 1u : 0u) << c.path;
+  }
+  EXPECT_TRUE(fs::exists(broken)) << "never moved, not even by the real trash";
+  EXPECT_FALSE(MoveToRecycleBin(broken));
+  EXPECT_TRUE(fs::exists(broken));
 }
 
 TEST(MoveToRecycleBin, MovesFileRestorablyEvenWithVeryLongPath) {
