@@ -17,8 +17,7 @@ void ShowWarningBox(const std::string& text);
 
 // Reports the exception currently being handled; call only inside a catch
 // block. A cancelled command is a quiet stop, unless it had already moved
-// files; anything else is shown with
-// ErrorBoxText. Never throws.
+// files; anything else is shown with ErrorBoxText. Never throws.
 void HandleException(Dialogs& dialogs) noexcept;
 
 // Runs `handler` so that nothing it throws reaches Qt's event loop, which

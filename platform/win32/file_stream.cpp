@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/system_error.h"
 #include "platform/win32/handle.h"
+#include "platform/win32/handle_identity.h"
 #include "platform/win32/wide_text.h"
 
 namespace morvalin {
@@ -20,16 +21,6 @@ using win32::IntToHandle;
 using win32::Widen;
 
 std::string LastErrorText() { return SystemErrorText(static_cast<int>(GetLastError())); }
-
-FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
-  FileIdentity identity;
-  identity.device = info.dwVolumeSerialNumber;
-  identity.inode = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  identity.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  const uint64_t ticks = (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
-  identity.modifiedNs = static_cast<int64_t>(ticks) * 100;  // ticks of 100 ns
-  return identity;
-}
 
 // Large reads in pieces a DWORD can count.
 constexpr DWORD kLargestRequest = 1u << 30;

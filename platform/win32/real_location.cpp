@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/system_error.h"
+#include "platform/win32/handle_identity.h"
 #include "platform/win32/wide_text.h"
 
 namespace morvalin {
@@ -34,13 +35,7 @@ class QueryHandle {
 std::optional<FileIdentity> IdentityOf(const QueryHandle& handle) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!handle.Open() || !GetFileInformationByHandle(handle.Get(), &info)) return std::nullopt;
-  FileIdentity identity;
-  identity.device = info.dwVolumeSerialNumber;
-  identity.inode = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  identity.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  const uint64_t ticks = (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
-  identity.modifiedNs = static_cast<int64_t>(ticks) * 100;
-  return identity;
+  return IdentityFrom(info);
 }
 
 // The path of the open file with every link and junction resolved.
