@@ -1,6 +1,8 @@
 #include "commands/duplicate_scan.h"
 
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "commands/command_steps.h"
 #include "commands/recycle_bin.h"
@@ -26,6 +28,9 @@ struct ChosenFolder {
 std::optional<std::string> ReasonToKeep(Env& env, const std::string& path, const FileDigest& read,
                                         const ChosenFolder& folder) {
   if (read.changedWhileRead) return kChangedWhileReadReason;
+  // Gone already, for instance trashed under another name (a link or a
+  // loop leads to it twice).
+  if (!env.FileExistsFollowingLinks(path)) return kNoFileReason;
   if (!folder.identity) return folder.error;
   std::string error;
   switch (env.PlaceInFolder(path, *folder.identity, error)) {
@@ -63,6 +68,9 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& appPath, ScanMode mode, 
 
   TStringList duplicates;
   int64_t moved = 0;
+  // Files sent to the trash, by device and inode: a link or a loop may lead
+  // to one of them again under another name.
+  std::set<std::pair<uint64_t, uint64_t>> trashed;
   try {
     {
       DigestPipeline digests(files, monitor, DigestOptionsFor(ui, *folder));
@@ -82,11 +90,14 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& appPath, ScanMode mode, 
         // A file that stays is still listed: the report lists duplicates.
         // The checks look at the very name the trash will be given.
         const std::string fullPath = FullPathName(path);
+        const std::pair<uint64_t, uint64_t> file{read.identity.device, read.identity.inode};
+        if (trashed.contains(file) && !env.FileExistsFollowingLinks(fullPath)) continue;
         std::optional<std::string> keep = ReasonToKeep(env, fullPath, read, chosen);
         if (!keep) {
           TrashResult result = MoveToRecycleBin(fullPath, env);
           if (result) {
             ++moved;
+            trashed.insert(file);
             continue;
           }
           keep = std::move(result.reason);

@@ -122,6 +122,18 @@ TEST_F(MoveSafetyTest, WhatLinksLeadOutToIsListedAndCountedButStays) {
       << ui.warnings[0];
 }
 
+// Two ways to one file inside the folder (a diamond): it goes once, and
+// the second way is no shortfall.
+TEST_F(MoveSafetyTest, AFileReachedTwiceInsideTheFolderGoesOnceWithoutWarning) {
+  tree_.WriteFile("mods/real/a.dds", "abc");
+  fs::create_symlink("real", tree_ / "mods/alias");
+  const Shown ui = Scan(tree_ / "mods");
+  EXPECT_EQ(ReportText(), Lines({tree_ / "mods/alias/a.dds", tree_ / "mods/real/a.dds"}));
+  EXPECT_FALSE(Exists(tree_ / "mods/real/a.dds"));
+  EXPECT_TRUE(InTrash(tree_ / "mods/real/a.dds") || InTrash(tree_ / "mods/alias/a.dds"));
+  EXPECT_TRUE(ui.warnings.empty()) << ui.warnings[0];
+}
+
 // The chosen folder itself reached through a link: its files are inside.
 TEST_F(MoveSafetyTest, ChosenFolderGivenThroughALinkStillMovesItsOwnFiles) {
   tree_.WriteFile("real/a.dds", "abc");
