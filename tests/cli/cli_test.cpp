@@ -208,7 +208,8 @@ TEST_F(CliTest, InterruptStopsAtTheNextFileAndWritesNoReport) {
     EXPECT_EQ(entry.path().filename(), "HashList.db");  // no temporary file left
   }
   // The stop is quiet but for what had already gone.
-  EXPECT_EQ(ReadWholeFile(out), "Cancelled. " + std::to_string(moved) + " files had already gone to the recycle bin.\n");
+  EXPECT_EQ(ReadWholeFile(out), "Cancelled. " + std::to_string(moved) + (moved == 1 ? " file" : " files") +
+                                    " had already gone to the recycle bin.\n");
 }
 
 TEST_F(CliTest, WrongCallsPrintUsageAndExitWithTwo) {
