@@ -1,0 +1,152 @@
+// Every lane kernel this processor has, lane by lane, against the RFC 1321
+// test suite and the one-stream engine. Needs no other MD5, so it runs in
+// every build, the Windows ones included.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "scan/md5_lanes.h"
+#include "scan/md5_stream.h"
+#include "scan/multi_md5.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace morvalin {
+namespace {
+
+struct Message {
+  std::vector<uint8_t> bytes;
+  std::string digest;  // the expected one
+};
+
+std::string OneStreamMd5(const std::vector<uint8_t>& bytes) {
+  Md5Stream stream;
+  stream.Update(bytes.data(), bytes.size());
+  return stream.FinishHex();
+}
+
+// RFC 1321 appendix A.5.
+std::vector<Message> RfcSuite() {
+  const struct {
+    const char* text;
+    const char* digest;
+  } kSuite[] = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"a", "0cc175b9c0f1b6a831c399e269772661"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"},
+  };
+  std::vector<Message> messages;
+  for (const auto& entry : kSuite) {
+    const std::string text = entry.text;
+    messages.push_back({std::vector<uint8_t>(text.begin(), text.end()), entry.digest});
+  }
+  return messages;
+}
+
+// Lengths where the final blocks change shape, then random ones, mostly
+// short, now and then long: lanes end at different blocks and are refilled
+// part-way through the others' messages. The reference is the one-stream
+// engine, itself checked against the RFC suites in md_digest_test.
+std::vector<Message> MixedMessages(size_t randomCount) {
+  std::vector<size_t> lengths = {55, 56, 63, 64, 65, 119, 120, 127, 128, 4095, 4096, 70000};
+  std::mt19937 random(20240611);
+  for (size_t i = 0; i < randomCount; ++i) lengths.push_back(i % 9 == 0 ? random() % 150000 : random() % 3000);
+  std::vector<Message> messages;
+  for (size_t length : lengths) {
+    std::vector<uint8_t> bytes(length);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+    std::string digest = OneStreamMd5(bytes);
+    messages.push_back({std::move(bytes), std::move(digest)});
+  }
+  return messages;
+}
+
+class LaneKernel : public ::testing::TestWithParam<Md5Kernel> {
+ protected:
+  void SetUp() override {
+    if (!Md5KernelSupported(GetParam())) GTEST_SKIP() << Md5KernelName(GetParam()) << " not on this processor";
+  }
+
+  // Digests `messages` in one call to the kernel and checks each digest.
+  static void ExpectDigests(const std::vector<Message>& messages, size_t rotation) {
+    std::vector<std::span<const uint8_t>> buffers;
+    for (const Message& message : messages) buffers.emplace_back(message.bytes);
+    const std::vector<std::string> digests = Md5MultiBufferHashBuffers(GetParam(), buffers);
+    ASSERT_EQ(digests.size(), messages.size());
+    for (size_t i = 0; i < messages.size(); ++i) {
+      EXPECT_EQ(digests[i], messages[i].digest)
+          << "message " << i << " of " << messages[i].bytes.size() << " bytes, rotation " << rotation;
+    }
+  }
+};
+
+std::string KernelTestName(const ::testing::TestParamInfo<Md5Kernel>& info) {
+  std::string name;
+  for (const char* c = Md5KernelName(info.param); *c != 0; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKernels, LaneKernel, ::testing::ValuesIn(kAllMd5Kernels), KernelTestName);
+
+// The suite first, so that each of its messages starts in a lane of its
+// own; rotated once per lane, so that every lane digests every one of them
+// and every lane is refilled from the mixed messages behind.
+TEST_P(LaneKernel, EveryLaneGivesTheRfcDigestsAmongMixedLengths) {
+  std::vector<Message> messages = RfcSuite();
+  for (Message& message : MixedMessages(60)) messages.push_back(std::move(message));
+  const size_t lanes = Md5KernelLanes(GetParam());
+  for (size_t rotation = 0; rotation < lanes; ++rotation) {
+    ExpectDigests(messages, rotation);
+    if (HasFailure()) return;
+    std::rotate(messages.rbegin(), messages.rbegin() + 1, messages.rend());
+  }
+}
+
+// Fewer messages than lanes, the lanes exactly, one more, and many: idle
+// lanes and a lone lane left running must not disturb the others.
+TEST_P(LaneKernel, AnyNumberOfMessagesGivesTheOneStreamDigests) {
+  const std::vector<Message> mixed = MixedMessages(200);
+  const size_t lanes = Md5KernelLanes(GetParam());
+  for (size_t count : {size_t{1}, size_t{2}, lanes - 1 + (lanes == 1), lanes, lanes + 1, mixed.size()}) {
+    ExpectDigests(std::vector<Message>(mixed.begin(), mixed.begin() + static_cast<std::ptrdiff_t>(count)), count);
+    if (HasFailure()) return;
+  }
+}
+
+#ifdef _WIN32
+// Under Windows the dispatcher asks the processor itself; the system's own
+// account of the processor must agree, or a build whose detection is broken
+// would quietly skip every kernel above.
+TEST(Md5KernelDispatch, AgreesWithTheSystemsProcessorFeatures) {
+#ifndef _WIN64
+  ASSERT_TRUE(MORVALIN_MD5_SIMD_LANES) << "the 32-bit program is built without its lane kernels";
+#endif
+  const bool built = MORVALIN_MD5_SIMD_LANES;
+  const bool avx2 = built && IsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE) != 0;
+  const bool avx512 = built && IsProcessorFeaturePresent(PF_AVX512F_INSTRUCTIONS_AVAILABLE) != 0;
+  EXPECT_EQ(Md5KernelSupported(Md5Kernel::Avx2x8), avx2);
+  EXPECT_EQ(Md5KernelSupported(Md5Kernel::Avx2x16), avx2);
+  EXPECT_EQ(Md5KernelSupported(Md5Kernel::Avx512x16), avx512);
+  EXPECT_EQ(Md5KernelSupported(Md5Kernel::Avx512x32), avx512);
+  const Md5Kernel expected = avx512 ? Md5Kernel::Avx512x32 : avx2 ? Md5Kernel::Avx2x16 : Md5Kernel::OneStream;
+  EXPECT_EQ(FastestMd5Kernel(), expected);
+}
+#endif
+
+}  // namespace
+}  // namespace morvalin
