@@ -81,14 +81,14 @@ class LaneKernel : public ::testing::TestWithParam<Md5Kernel> {
   }
 
   // Digests `messages` in one call to the kernel and checks each digest.
-  static void ExpectDigests(const std::vector<Message>& messages, size_t rotation) {
+  static void ExpectDigests(const std::vector<Message>& messages, const std::string& round) {
     std::vector<std::span<const uint8_t>> buffers;
     for (const Message& message : messages) buffers.emplace_back(message.bytes);
     const std::vector<std::string> digests = Md5MultiBufferHashBuffers(GetParam(), buffers);
     ASSERT_EQ(digests.size(), messages.size());
     for (size_t i = 0; i < messages.size(); ++i) {
       EXPECT_EQ(digests[i], messages[i].digest)
-          << "message " << i << " of " << messages[i].bytes.size() << " bytes, rotation " << rotation;
+          << "message " << i << " of " << messages[i].bytes.size() << " bytes, " << round;
     }
   }
 };
@@ -111,7 +111,7 @@ TEST_P(LaneKernel, EveryLaneGivesTheRfcDigestsAmongMixedLengths) {
   for (Message& message : MixedMessages(60)) messages.push_back(std::move(message));
   const size_t lanes = Md5KernelLanes(GetParam());
   for (size_t rotation = 0; rotation < lanes; ++rotation) {
-    ExpectDigests(messages, rotation);
+    ExpectDigests(messages, "rotation " + std::to_string(rotation));
     if (HasFailure()) return;
     std::rotate(messages.rbegin(), messages.rbegin() + 1, messages.rend());
   }
@@ -123,7 +123,8 @@ TEST_P(LaneKernel, AnyNumberOfMessagesGivesTheOneStreamDigests) {
   const std::vector<Message> mixed = MixedMessages(200);
   const size_t lanes = Md5KernelLanes(GetParam());
   for (size_t count : {size_t{1}, size_t{2}, lanes - 1 + (lanes == 1), lanes, lanes + 1, mixed.size()}) {
-    ExpectDigests(std::vector<Message>(mixed.begin(), mixed.begin() + static_cast<std::ptrdiff_t>(count)), count);
+    ExpectDigests(std::vector<Message>(mixed.begin(), mixed.begin() + static_cast<std::ptrdiff_t>(count)),
+                  std::to_string(count) + " messages");
     if (HasFailure()) return;
   }
 }
