@@ -9,8 +9,8 @@
 namespace morvalin {
 
 constexpr uint32_t faReadOnly = 0x01;
-constexpr uint32_t faHidden = 0x02;   // here: the name begins with "."
-constexpr uint32_t faSysFile = 0x04;  // not used on this platform
+constexpr uint32_t faHidden = 0x02;   // on POSIX: the name begins with "."
+constexpr uint32_t faSysFile = 0x04;  // Windows only: POSIX has no such mark
 constexpr uint32_t faDirectory = 0x10;
 constexpr uint32_t faArchive = 0x20;
 
@@ -45,7 +45,7 @@ class TDirectorySearch {
   void Close();
 
  private:
-  void* dir_ = nullptr;  // DIR*
+  void* dir_ = nullptr;  // the open listing: a DIR* on POSIX, a find handle on Windows
   std::string folder_;
   std::string mask_;
   uint32_t attrMask_ = 0;

@@ -9,6 +9,17 @@
 
 namespace morvalin {
 
+// An open file as the system knows it: a descriptor on POSIX, a kernel handle
+// on Windows (what <windows.h>, not included above the platform layer, calls
+// HANDLE).
+#ifdef _WIN32
+using FileHandle = void*;
+inline constexpr FileHandle kNoFileHandle = nullptr;
+#else
+using FileHandle = int;
+inline constexpr FileHandle kNoFileHandle = -1;
+#endif
+
 // A file opened for reading. Other readers may share it; a writer may not
 // (advisory locks, so another instance of this program respects it).
 // Throws EFOpenError when the file cannot be opened, EReadError when a read
@@ -41,7 +52,7 @@ class TFileStream {
   void CheckUnchangedAtEnd();
 
   std::string path_;
-  int fd_ = -1;
+  FileHandle fd_ = kNoFileHandle;
   int64_t position_ = 0;
   int64_t size_ = 0;
   FileIdentity identity_;
@@ -68,8 +79,8 @@ class TAtomicFileWriter {
  private:
   std::string path_;
   std::string tempPath_;
-  int fd_ = -1;
-  int targetLockFd_ = -1;
+  FileHandle fd_ = kNoFileHandle;
+  FileHandle targetLockFd_ = kNoFileHandle;
   bool committed_ = false;
 };
 

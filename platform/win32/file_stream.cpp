@@ -15,9 +15,7 @@ namespace morvalin {
 
 namespace {
 
-using win32::CloseIntHandle;
-using win32::HandleToInt;
-using win32::IntToHandle;
+using win32::CloseFileHandle;
 using win32::Widen;
 
 std::string LastErrorText() { return SystemErrorText(static_cast<int>(GetLastError())); }
@@ -48,20 +46,20 @@ TFileStream::TFileStream(const std::string& path) : path_(path) {
     CloseHandle(handle);
     throw EFOpenError(FullPathName(path), failure);
   }
-  fd_ = HandleToInt(handle);
+  fd_ = handle;
   size_ = size.QuadPart;
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(handle, &info)) identity_ = IdentityFrom(info);
 }
 
-TFileStream::~TFileStream() { CloseIntHandle(fd_); }
+TFileStream::~TFileStream() { CloseFileHandle(fd_); }
 
 int64_t TFileStream::Size() const { return size_; }
 
 void TFileStream::SetPosition(int64_t position) {
   LARGE_INTEGER to{};
   to.QuadPart = position;
-  if (!SetFilePointerEx(IntToHandle(fd_), to, nullptr, FILE_BEGIN)) {
+  if (!SetFilePointerEx(fd_, to, nullptr, FILE_BEGIN)) {
     throw EReadError(FullPathName(path_), LastErrorText());
   }
   position_ = position;
@@ -73,7 +71,7 @@ size_t TFileStream::Read(void* buffer, size_t count) {
   while (done < count) {
     const auto request = static_cast<DWORD>(std::min<size_t>(count - done, kLargestRequest));
     DWORD got = 0;
-    if (!ReadFile(IntToHandle(fd_), out + done, request, &got, nullptr)) {
+    if (!ReadFile(fd_, out + done, request, &got, nullptr)) {
       throw EReadError(FullPathName(path_), LastErrorText());
     }
     if (got == 0) break;
@@ -86,7 +84,7 @@ size_t TFileStream::Read(void* buffer, size_t count) {
 
 void TFileStream::CheckUnchangedAtEnd() {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(IntToHandle(fd_), &info)) {
+  if (!GetFileInformationByHandle(fd_, &info)) {
     changedWhileRead_ = true;
     return;
   }
@@ -108,28 +106,28 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : path_(FullPathNa
     const HANDLE lock = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                                     nullptr);
     if (lock == INVALID_HANDLE_VALUE) throw EFCreateError(path_, LastErrorText());
-    targetLockFd_ = HandleToInt(lock);
+    targetLockFd_ = lock;
   }
   for (;;) {
     tempPath_ = TemporaryNameFor(path_);
     const HANDLE handle = CreateFileW(Widen(tempPath_).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
-      fd_ = HandleToInt(handle);
+      fd_ = handle;
       break;
     }
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS) continue;
     tempPath_.clear();
-    CloseIntHandle(targetLockFd_);
+    CloseFileHandle(targetLockFd_);
     throw EFCreateError(path_, SystemErrorText(static_cast<int>(error)));
   }
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() {
-  CloseIntHandle(fd_);
+  CloseFileHandle(fd_);
   if (!committed_ && !tempPath_.empty()) DeleteFileW(Widen(tempPath_).c_str());
-  CloseIntHandle(targetLockFd_);
+  CloseFileHandle(targetLockFd_);
 }
 
 void TAtomicFileWriter::Write(const void* data, size_t count) {
@@ -139,17 +137,17 @@ void TAtomicFileWriter::Write(const void* data, size_t count) {
     DWORD wrote = 0;
     // A request that writes nothing, or fails (disk full), ends the write;
     // the temporary file is dropped and the old one stays.
-    if (!WriteFile(IntToHandle(fd_), in, request, &wrote, nullptr) || wrote == 0) throw EWriteError();
+    if (!WriteFile(fd_, in, request, &wrote, nullptr) || wrote == 0) throw EWriteError();
     in += wrote;
     count -= wrote;
   }
 }
 
 void TAtomicFileWriter::Commit() {
-  if (!FlushFileBuffers(IntToHandle(fd_))) throw EWriteError();
-  CloseIntHandle(fd_);
+  if (!FlushFileBuffers(fd_)) throw EWriteError();
+  CloseFileHandle(fd_);
   // Our own hold on the old file would stop the replacement.
-  CloseIntHandle(targetLockFd_);
+  CloseFileHandle(targetLockFd_);
   if (!MoveFileExW(Widen(tempPath_).c_str(), Widen(path_).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     throw EFCreateError(path_, LastErrorText());

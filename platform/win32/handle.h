@@ -1,20 +1,17 @@
-// The file streams keep their handle in an int (the header is shared with
-// POSIX, where it is a descriptor). Kernel handles are 32-bit values on
-// 64-bit Windows too, so they survive the round trip; -1 means no handle.
+// The file streams' handles (FileHandle, a HANDLE here). The streams never
+// keep INVALID_HANDLE_VALUE: a failed open throws before it is stored.
 #pragma once
 
 #include <windows.h>
 
+#include "platform/file_stream.h"
+
 namespace morvalin::win32 {
 
-inline int HandleToInt(HANDLE handle) {
-  return handle == INVALID_HANDLE_VALUE ? -1 : static_cast<int>(HandleToLong(handle));
-}
-inline HANDLE IntToHandle(int value) { return value == -1 ? INVALID_HANDLE_VALUE : LongToHandle(value); }
-
-inline void CloseIntHandle(int& value) {
-  if (value != -1) CloseHandle(IntToHandle(value));
-  value = -1;
+// Closes `handle` if it is open and marks it closed.
+inline void CloseFileHandle(FileHandle& handle) {
+  if (handle != kNoFileHandle) CloseHandle(handle);
+  handle = kNoFileHandle;
 }
 
 }  // namespace morvalin::win32
