@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -103,31 +107,74 @@ TEST_F(CliTest, MoveDupsLeavesTheReferenceTreeWholeThroughALinkAndExitsWithThree
   EXPECT_EQ(again.err, "");
 }
 
-// An ordinary user whose trash folder is not writable: nothing can move, the
-// run says so on standard error and exits with 3. Root writes anywhere, so
-// the program runs as nobody.
-TEST_F(CliTest, TrashWithoutWritePermissionLeavesTheFilesAndExitsWithThree) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to start the program as another user";
-  if (testing::RunShellCommand("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is not installed";
-  const std::string home = scratch_.MakeDir("home");
-  const std::string trash = scratch_.MakeDir("home/Trash");
-  const std::string texture = tree_.WriteFile("a.dds", "abc");
+// Trashes that refuse: nothing moves, the file is listed, and the run says
+// so on standard error and exits with 3. Root writes anywhere, so the
+// unwritable trash is tried by the program run as nobody.
+TEST_F(CliTest, ATrashThatRefusesLeavesTheFilesAndExitsWithThree) {
   data_.WriteFile("HashList.db", "900150983cd24fb0d6963f7d28e17f72\r\n");
-  for (const std::string& path : {scratch_.Path(), home, trash, tree_.Path(), texture, data_.Path(),
-                                  data_ / "HashList.db"}) {
-    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0) << path;
+  const std::string home = scratch_.MakeDir("home");
+  const auto withHome = [&] {
+    return "env HOME=" + Quoted(home) + " XDG_DATA_HOME=" + Quoted(home) + " " + Quoted(MORVALIN_CLI_PATH);
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string(std::string& folder)> arrange;  // gives the program to run, or "" to skip
+    const char* reason;                                        // GIO's own words, where they are known
+  };
+  const Case cases[] = {
+      {"a plain file where the trash folder should be",
+       [&](std::string&) {
+         fs::remove_all(home + "/Trash");
+         std::ofstream(home + "/Trash") << "not a folder";
+         return withHome();
+       },
+       nullptr},
+      {"a trash folder without write permission",
+       [&](std::string& folder) -> std::string {
+         if (geteuid() != 0 || testing::RunShellCommand("command -v setpriv >/dev/null") != 0) return "";
+         fs::remove_all(home + "/Trash");
+         const std::string trash = scratch_.MakeDir("home/Trash");
+         for (const std::string& path : {scratch_.Path(), home, trash, folder, folder + "/a.dds", data_.Path(),
+                                         data_ / "HashList.db"}) {
+           if (chown(path.c_str(), 65534, 65534) != 0) return "";
+         }
+         fs::permissions(trash, fs::perms::owner_read | fs::perms::owner_exec);
+         return "setpriv --reuid=65534 --regid=65534 --clear-groups " + withHome();
+       },
+       nullptr},
+      {"a tree on a tmpfs",
+       [&](std::string& folder) -> std::string {
+         if (mount("morvalin-test", folder.c_str(), "tmpfs", 0, "size=1m") != 0) return "";
+         std::ofstream(folder + "/a.dds") << "abc";
+         return Quoted(MORVALIN_CLI_PATH);
+       },
+       "Trashing on system internal mounts is not supported"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tree;
+    std::string folder = tree.Path();
+    tree.WriteFile("a.dds", "abc");
+    fs::remove(data_ / "DeleteTextures.txt");
+    const std::string program = c.arrange(folder);
+    if (program.empty()) {
+      std::cout << "[  SKIPPED ] " << c.what << ": cannot be arranged here (needs root, setpriv, mount)\n";
+      continue;
+    }
+    const std::string texture = folder + "/a.dds";
+    Result moved = RunShell(program + " --quiet move-dups " + Quoted(folder) + DataDir());
+    EXPECT_EQ(moved.status, 3) << moved.err;
+    EXPECT_EQ(moved.out, "Done! DeleteTextures.txt was created\n");
+    const std::string start = "1 of 1 duplicate stayed in place; the first, \"" + texture + "\": ";
+    EXPECT_EQ(moved.err.rfind(start, 0), 0u) << moved.err;
+    if (c.reason) {
+      EXPECT_EQ(moved.err.find(c.reason), start.size()) << moved.err;
+    }
+    EXPECT_NE(moved.err.find(". DeleteTextures.txt lists all duplicates.\n"), std::string::npos) << moved.err;
+    EXPECT_EQ(ReadWholeFile(texture), "abc");
+    EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"), texture + "\r\n");
+    umount2(folder.c_str(), MNT_DETACH);
   }
-  fs::permissions(trash, fs::perms::owner_read | fs::perms::owner_exec);
-  const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=" + Quoted(home) +
-                               " XDG_DATA_HOME=" + Quoted(home) + " " + Quoted(MORVALIN_CLI_PATH);
-  Result moved = RunShell(asNobody + " --quiet move-dups " + Quoted(tree_.Path()) + DataDir());
-  EXPECT_EQ(moved.status, 3) << moved.err;
-  EXPECT_EQ(moved.out, "Done! DeleteTextures.txt was created\n");
-  const std::string start = "1 of 1 duplicate stayed in place; the first, \"" + texture + "\": ";
-  EXPECT_EQ(moved.err.rfind(start, 0), 0u) << moved.err;
-  EXPECT_NE(moved.err.find(". DeleteTextures.txt lists all duplicates.\n"), std::string::npos) << moved.err;
-  EXPECT_EQ(ReadWholeFile(texture), "abc");
-  EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"), texture + "\r\n");
 }
 
 TEST_F(CliTest, HelpNamesEveryExitStatus) {
