@@ -1,0 +1,82 @@
+// The Windows window's boxes after a move: the notice, then one warning box
+// when duplicates stayed in place; none when every duplicate went.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/win32/Unit1.h"
+#include "app/win32/command_runner.h"
+#include "commands/duplicate_scan.h"
+#include "platform/env.h"
+#include "platform/win32/wide_text.h"
+#include "support/temp_dir.h"
+#include "support/trash_home.h"
+
+namespace morvalin {
+namespace {
+
+using testing::TempDir;
+
+// Answers the boxes and records them in the order they came up.
+class RecordingDialogs final : public win32app::Dialogs {
+ public:
+  std::optional<std::string> folder;
+  std::optional<std::string> ChooseFolder(HWND, const std::string&) override { return folder; }
+  void ShowNotice(HWND, const std::string& text) override { shown.push_back("notice: " + text); }
+  void ShowWarning(HWND, const std::string& text) override { shown.push_back("warning: " + text); }
+  void ShowError(HWND, const std::string& text) override { shown.push_back("error: " + text); }
+  std::vector<std::string> shown;
+};
+
+// A recycle bin that takes the first `takes` files and refuses the rest.
+class BinThatFills final : public EnvWrapper {
+ public:
+  explicit BinThatFills(int takes) : EnvWrapper(Env::Default()), takes_(takes) {}
+  TrashResult MoveToTrash(const std::string& path) override {
+    if (takes_-- > 0) return EnvWrapper::MoveToTrash(path);
+    return {false, "its drive has no recycle bin"};
+  }
+
+ private:
+  int takes_;
+};
+
+TEST(Win32WindowWarning, AMoveThatLeftFilesShowsOneWarningBoxAfterTheNotice) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+  TempDir dir;
+  dir.WriteFile("HashList.db", "900150983cd24fb0d6963f7d28e17f72\r\n");
+  RecordingDialogs dialogs;
+  TForm1 form(dir / "Morvalin.exe", dialogs);
+  ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown[0];
+
+  for (const int binTakes : {2, 1}) {
+    SCOPED_TRACE(binTakes);
+    const std::string tree = "tree" + std::to_string(binTakes);
+    const std::string first = dir.WriteFile(tree + "\\first.dds", "abc");
+    const std::string second = dir.WriteFile(tree + "\\second.dds", "abc");
+    dialogs.folder = dir / tree;
+    dialogs.shown.clear();
+    BinThatFills bin(binTakes);
+    const std::string appPath = dir.Path() + "\\";
+    win32app::RunCommand(
+        form.Handle, dialogs, [](const std::string&) {},
+        [&](FrontEnd& ui) { ScanForDuplicates(ui, appPath, ScanMode::Move, bin); });
+
+    std::vector<std::string> expected = {"notice: Done! DeleteTextures.txt was created"};
+    if (binTakes == 1) {
+      // The one the bin refused is the one still there.
+      const bool firstStayed = GetFileAttributesW(win32::Widen(first).c_str()) != INVALID_FILE_ATTRIBUTES;
+      expected.push_back("warning: 1 of 2 duplicates stayed in place; the first, \"" + (firstStayed ? first : second) +
+                         "\": its drive has no recycle bin. DeleteTextures.txt lists all duplicates.");
+    }
+    EXPECT_EQ(dialogs.shown, expected);
+  }
+}
+
+}  // namespace
+}  // namespace morvalin
