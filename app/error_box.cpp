@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <exception>
+#include <new>
 
 #include "commands/texts.h"
 #include "platform/errors.h"
@@ -35,6 +36,8 @@ void HandleException(Dialogs& dialogs) noexcept {
       // The user stopped the command; there is nothing to report unless it
       // had already changed something.
       if (e.HasNote()) dialogs.ShowError(ErrorBoxText(e.what()));
+    } catch (const std::bad_alloc&) {
+      dialogs.ShowError(ErrorBoxText(EOutOfMemory::kText));
     } catch (const std::exception& e) {
       dialogs.ShowError(ErrorBoxText(e.what()));
     } catch (...) {

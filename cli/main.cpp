@@ -1,6 +1,7 @@
 // morvalin-cli: the commands of the window program for scripts and batch use.
 #include <clocale>
 #include <exception>
+#include <new>
 #include <iostream>
 
 #include "cli/arguments.h"
@@ -56,12 +57,19 @@ class CommandLineFrontEnd : public FrontEnd {
   bool warned_ = false;
 };
 
+// A folder that exists but cannot be reached says why, not that it is not
+// there.
+void ThrowUnlessFolder(const std::string& what, const std::string& folder) {
+  if (IsExistingFolder(folder)) return;
+  const std::string reason = FolderUnreachableReason(folder);
+  if (!reason.empty()) throw Exception(what + " \"" + FullPathName(folder) + "\" cannot be opened. " + reason);
+  throw Exception(what + " \"" + FullPathName(folder) + "\" does not exist or is not a folder");
+}
+
 // An absolute folder path without a trailing separator (the root keeps its
 // own), as the folder choice returns it.
 std::string ChosenFolder(const std::string& folder) {
-  if (!IsExistingFolder(folder)) {
-    throw Exception("Folder \"" + FullPathName(folder) + "\" does not exist or is not a folder");
-  }
+  ThrowUnlessFolder("Folder", folder);
   std::string full = FullPathName(folder);
   while (full.size() > 1 && full.back() == kPathSeparator) full.pop_back();
   return full;
@@ -74,10 +82,7 @@ std::string DataFolder(const std::optional<std::string>& dataDir) {
     PrepareDataFolder(folders);
     return folders.lists;
   }
-  if (!IsExistingFolder(*dataDir)) {
-    throw Exception("Data folder \"" + FullPathName(*dataDir) +
-                    "\" does not exist or is not a folder");
-  }
+  ThrowUnlessFolder("Data folder", *dataDir);
   std::string full = FullPathName(*dataDir);
   if (full.back() != kPathSeparator) full += kPathSeparator;
   return full;
@@ -131,6 +136,10 @@ int main(int argc, char** argv) {
     // A stop asked for is said only when something had already changed.
     if (e.HasNote()) std::cerr << morvalin::ErrorBoxText(e.what()) << std::endl;
     return kExitInterrupted;
+  } catch (const std::bad_alloc&) {
+    std::cout.flush();
+    std::cerr << morvalin::ErrorBoxText(morvalin::EOutOfMemory::kText) << std::endl;
+    return 1;
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << morvalin::ErrorBoxText(e.what()) << std::endl;

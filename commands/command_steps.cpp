@@ -5,14 +5,23 @@
 
 namespace morvalin {
 
-TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShortfalls& /*shortfalls*/) {
+TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShortfalls& shortfalls) {
   ui.Monitor().Start(CommandPhase::Searching);
   TStringList files;
   CommandMonitor& monitor = ui.Monitor();
-  FindFiles(files, folder, kTextureMask, [&] {
+  SearchOptions options;
+  options.afterEachFolder = [&] {
     monitor.FolderSearched(static_cast<uint64_t>(files.Count()));
     monitor.ThrowIfCancelled();
-  });
+  };
+  SearchReport report;
+  options.report = &report;
+  options.fileSystem = ui.searchFileSystem;
+  FindFiles(files, folder, kTextureMask, options);
+  Shortfall& passedOver = shortfalls.passedOverFolders;
+  passedOver.count = static_cast<int64_t>(report.foldersPassedOver);
+  passedOver.first = report.firstPassedOver;
+  passedOver.firstReason = report.firstReason;
   return files;
 }
 

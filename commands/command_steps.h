@@ -6,6 +6,7 @@
 #include "commands/digest_pipeline.h"
 #include "commands/front_end.h"
 #include "commands/shortfalls.h"
+#include "scan/find_files.h"
 #include "store/string_list.h"
 
 namespace morvalin {

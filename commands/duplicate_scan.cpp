@@ -9,6 +9,7 @@
 #include "commands/shortfalls.h"
 #include "commands/texts.h"
 #include "platform/errors.h"
+#include "platform/file_stream.h"
 #include "platform/system_error.h"
 #include "store/line_lookup.h"
 
@@ -65,6 +66,10 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& appPath, ScanMode mode, 
   TStringList hashes;
   hashes.LoadFromFile(appPath + kHashListFileName);
   const LineLookup lookup(hashes);
+  // Before any file is read or moved: a report that cannot be saved is
+  // reported now, not after the work. The save checks again.
+  const std::string reportPath = appPath + kReportFileName;
+  CheckCanReplace(reportPath);
 
   TStringList duplicates;
   int64_t moved = 0;
@@ -108,7 +113,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& appPath, ScanMode mode, 
     monitor.Start(CommandPhase::Writing);
     duplicates.Sort();
     monitor.ThrowIfCancelled();
-    duplicates.SaveToFile(appPath + kReportFileName);
+    duplicates.SaveToFile(reportPath);
   } catch (Exception& e) {
     // What went to the trash stays there; the user must hear of it.
     if (moved > 0) e.AddNote(MovedBeforeStopText(moved));

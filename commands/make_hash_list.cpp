@@ -2,6 +2,7 @@
 
 #include "commands/command_steps.h"
 #include "commands/texts.h"
+#include "platform/file_stream.h"
 
 namespace morvalin {
 
@@ -10,6 +11,11 @@ void MakeNewHashList(FrontEnd& ui, const std::string& appPath) {
   monitor.Reset();
   const auto folder = ui.ChooseFolder(appPath);
   if (!folder) return;
+
+  // Asked before the long work, so that a list that cannot be saved is
+  // reported at once; the save checks again.
+  const std::string hashListPath = appPath + kHashListFileName;
+  CheckCanReplace(hashListPath);
 
   CommandShortfalls shortfalls;
   TStringList list = SearchTextures(ui, *folder, shortfalls);
@@ -22,7 +28,7 @@ void MakeNewHashList(FrontEnd& ui, const std::string& appPath) {
   monitor.Start(CommandPhase::Writing);
   SortUnique(list);
   monitor.ThrowIfCancelled();
-  list.SaveToFile(appPath + kHashListFileName);
+  list.SaveToFile(hashListPath);
   ui.SetStatusText(RecordCountStatusText(list.Count()));
   ShowNoticeAndShortfalls(ui, kHashListDoneNotice, shortfalls);
 }

@@ -15,6 +15,11 @@ bool CodePageIsUtf8();
 // substitute character.
 std::string EncodeToCodePage(std::string_view utf8);
 
+// The bytes a list file holds for `text`. On Windows the code page, as
+// EncodeToCodePage gives it. On POSIX the text unchanged in every locale: a
+// file name is its bytes there, and a converted name would name no file.
+std::string EncodeListFileText(std::string_view text);
+
 // Bytes in the code page as UTF-8. Every byte sequence decodes.
 std::string DecodeFromCodePage(std::string_view bytes);
 

@@ -39,7 +39,8 @@ class TDirectorySearch {
   // the listing is already closed.
   int FindFirst(const std::string& folder, const std::string& mask, uint32_t attrMask,
                 TSearchRec& rec);
-  // Delivers the next entry; 0, or an error code when none is left.
+  // Delivers the next entry; 0, or an error code when none is left or the
+  // listing failed (IsEndOfListing tells the two apart).
   int FindNext(TSearchRec& rec);
   // Closes the listing if it is open.
   void Close();
@@ -59,13 +60,18 @@ bool MatchesMask(std::string_view name, std::string_view mask);
 // passed over unless the requested mask has that bit too.
 bool PassesAttributeFilter(uint32_t attr, uint32_t attrMask);
 
-// Identity of a folder on disk, to notice a link that leads back to an
-// ancestor. Returns false if the folder cannot be examined.
+// True when a code from FindFirst or FindNext means that no entry (or no
+// further entry) matched, not that the folder could not be listed.
+bool IsEndOfListing(int code);
+
+// Identity of a folder on disk (links followed), so that a folder reached
+// again through another link is searched only once. Returns 0, or the error
+// code when the folder cannot be examined (gone, no access, not a folder).
 struct FolderId {
   uint64_t device = 0;
   uint64_t inode = 0;
   bool operator==(const FolderId&) const = default;
 };
-bool GetFolderId(const std::string& folder, FolderId& id);
+int GetFolderId(const std::string& folder, FolderId& id);
 
 }  // namespace morvalin

@@ -48,6 +48,10 @@ class EFCreateError : public Exception {
 class EWriteError : public Exception {
  public:
   EWriteError() : Exception("Stream write error") {}
+  // The file being written and the system's reason, after the same first
+  // words.
+  EWriteError(const std::string& fullPath, const std::string& systemText)
+      : Exception("Stream write error in file \"" + fullPath + "\". " + systemText) {}
 };
 
 // Reading a file that was open failed part-way. Carries the path so the user
@@ -56,6 +60,14 @@ class EReadError : public Exception {
  public:
   EReadError(const std::string& fullPath, const std::string& systemText)
       : Exception("Cannot read file \"" + fullPath + "\". " + systemText) {}
+};
+
+// Memory ran out: the platform's own words, then what was being done.
+class EOutOfMemory : public Exception {
+ public:
+  EOutOfMemory() : Exception(kText) {}
+  explicit EOutOfMemory(const std::string& doing) : Exception(std::string(kText) + " " + doing) {}
+  static constexpr const char* kText = "Out of memory";
 };
 
 // The user cancelled a running command. Front ends treat it as a quiet stop.

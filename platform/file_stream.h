@@ -59,13 +59,22 @@ class TFileStream {
   bool changedWhileRead_ = false;
 };
 
+// Throws the EFCreateError that replacing the file at `path` would meet
+// (see TAtomicFileWriter), without writing anything: a command checks before
+// its long work whether it can save the result.
+void CheckCanReplace(const std::string& path);
+
 // Replaces a file whole: writes a temporary file in the same folder and, on
 // Commit, flushes it and renames it over the target. Until Commit succeeds
 // the old file is untouched; a writer destroyed without Commit removes its
 // temporary file.
-//   - EFCreateError: the folder is not writable, the target is read-only or
-//     another instance holds it.
-//   - EWriteError: a write stops making progress (disk full).
+// Only a regular file is replaced, or the regular file a link leads to;
+// links planted by others in shared folders are not followed. Temporary
+// files that killed writers left behind are removed.
+//   - EFCreateError: the folder is not writable, the target is read-only,
+//     is not a regular file, or another instance holds it.
+//   - EWriteError: a write stops making progress (disk full), with the file
+//     and the reason.
 class TAtomicFileWriter {
  public:
   explicit TAtomicFileWriter(const std::string& path);
@@ -77,7 +86,8 @@ class TAtomicFileWriter {
   void Commit();
 
  private:
-  std::string path_;
+  std::string shownName_;  // the name the caller gave, made absolute
+  std::string path_;       // the file replaced, after links
   std::string tempPath_;
   FileHandle fd_ = kNoFileHandle;
   FileHandle targetLockFd_ = kNoFileHandle;

@@ -1,67 +1,119 @@
 #include "scan/find_files.h"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
-#include "platform/dir_listing.h"
 #include "platform/program_folder.h"
+#include "platform/system_error.h"
 
 namespace morvalin {
+
+int SearchFileSystem::IdentifyFolder(const std::string& folder, FolderId& id) { return GetFolderId(folder, id); }
+
+int SearchFileSystem::ListFirst(TDirectorySearch& listing, const std::string& folder, TSearchRec& rec) {
+  return listing.FindFirst(folder, "*", kFolderPassMask, rec);
+}
+
+int SearchFileSystem::ListNext(TDirectorySearch& listing, TSearchRec& rec) { return listing.FindNext(rec); }
 
 namespace {
 
 constexpr char kSeparator = kPathSeparator;
 
-// One level of the search. `ancestors` holds the folders on the path from the
-// starting folder down to this one, so a link that leads back up is passed
-// over instead of being followed for ever.
-void SearchFolder(TStringList& list, std::string folder, const std::string& mask,
-                  std::vector<FolderId>& ancestors, const std::function<void()>& afterEachFolder) {
-  if (folder.empty() || folder.back() != kSeparator) folder.push_back(kSeparator);
+struct FolderIdHash {
+  size_t operator()(const FolderId& id) const noexcept {
+    return std::hash<uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
+  }
+};
 
-  FolderId id;
-  // A folder that cannot be examined cannot be listed either.
-  if (!GetFolderId(folder, id)) return;
-  for (const FolderId& ancestor : ancestors) {
-    if (ancestor == id) return;
+// The folder as the user knows it: without the separator the search added,
+// unless it is a root ("/", "D:\").
+std::string ShownFolder(const std::string& folder) {
+  if (folder.size() > 1 && folder.back() == kSeparator && folder[folder.size() - 2] != ':') {
+    return folder.substr(0, folder.size() - 1);
+  }
+  return folder;
+}
+
+class Search {
+ public:
+  Search(TStringList& list, const std::string& mask, const SearchOptions& options, SearchFileSystem& fileSystem)
+      : list_(list), mask_(mask), options_(options), fileSystem_(fileSystem) {}
+
+  // One level of the search.
+  void Folder(std::string folder) {
+    if (folder.empty() || folder.back() != kSeparator) folder.push_back(kSeparator);
+
+    // Every real folder is searched once, wherever the links that lead to it
+    // lie, so neither a loop nor a tree of links to the same folders can
+    // make the search repeat itself.
+    FolderId id;
+    if (const int error = fileSystem_.IdentifyFolder(folder, id); error != 0) {
+      PassOver(folder, error);
+      return;
+    }
+    if (!visited_.insert(id).second) return;
+
+    // One listing gives both the matching files and the subfolders, in
+    // listing order; it is closed before any subfolder is opened, so one
+    // listing at most is open at any depth.
+    std::vector<std::string> subfolders;
+    {
+      TDirectorySearch listing;
+      TSearchRec rec;
+      int result = fileSystem_.ListFirst(listing, folder, rec);
+      if ((result == 0 || IsEndOfListing(result)) && options_.report != nullptr) ++options_.report->foldersListed;
+      for (; result == 0; result = fileSystem_.ListNext(listing, rec)) {
+        if ((rec.Attr & faDirectory) != 0) {
+          if (rec.Name[0] != '.') subfolders.push_back(folder + rec.Name);
+        } else if (MatchesMask(rec.Name, mask_)) {
+          list_.Add(folder + rec.Name);
+        }
+      }
+      if (!IsEndOfListing(result)) PassOver(folder, result);
+    }
+
+    if (options_.afterEachFolder) options_.afterEachFolder();
+
+    for (std::string& subfolder : subfolders) Folder(std::move(subfolder));
   }
 
-  // One listing gives both the matching files and the subfolders, in listing
-  // order; it is closed before any subfolder is opened, so one listing at most
-  // is open at any depth.
-  std::vector<std::string> subfolders;
-  {
-    TDirectorySearch search;
-    TSearchRec rec;
-    for (int result = search.FindFirst(folder, "*", kFolderPassMask, rec); result == 0;
-         result = search.FindNext(rec)) {
-      if ((rec.Attr & faDirectory) != 0) {
-        if (rec.Name[0] != '.') subfolders.push_back(folder + rec.Name);
-      } else if (MatchesMask(rec.Name, mask)) {
-        list.Add(folder + rec.Name);
-      }
+ private:
+  void PassOver(const std::string& folder, int error) {
+    SearchReport* report = options_.report;
+    if (report == nullptr) return;
+    if (report->foldersPassedOver++ == 0) {
+      report->firstPassedOver = ShownFolder(folder);
+      report->firstReason = SystemErrorText(error);
     }
   }
 
-  if (afterEachFolder) afterEachFolder();
-
-  ancestors.push_back(id);
-  for (std::string& subfolder : subfolders) {
-    SearchFolder(list, std::move(subfolder), mask, ancestors, afterEachFolder);
-  }
-  ancestors.pop_back();
-}
+  TStringList& list_;
+  const std::string& mask_;
+  const SearchOptions& options_;
+  SearchFileSystem& fileSystem_;
+  std::unordered_set<FolderId, FolderIdHash> visited_;
+};
 
 }  // namespace
 
 void FindFiles(TStringList& list, const std::string& folder, const std::string& mask) {
-  FindFiles(list, folder, mask, nullptr);
+  FindFiles(list, folder, mask, SearchOptions{});
 }
 
 void FindFiles(TStringList& list, const std::string& folder, const std::string& mask,
                const std::function<void()>& afterEachFolder) {
-  std::vector<FolderId> ancestors;
-  SearchFolder(list, folder, mask, ancestors, afterEachFolder);
+  SearchOptions options;
+  options.afterEachFolder = afterEachFolder;
+  FindFiles(list, folder, mask, options);
+}
+
+void FindFiles(TStringList& list, const std::string& folder, const std::string& mask,
+               const SearchOptions& options) {
+  SearchFileSystem real;
+  Search search(list, mask, options, options.fileSystem != nullptr ? *options.fileSystem : real);
+  search.Folder(folder);
 }
 
 }  // namespace morvalin

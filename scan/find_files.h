@@ -1,16 +1,19 @@
 // The texture search.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
+#include "platform/dir_listing.h"
 #include "store/string_list.h"
 
 namespace morvalin {
 
 // Appends to `list` the full path of every file below `folder` whose name
 // matches `mask`, in pre-order: a folder's own files, then each subfolder's
-// tree. Folders whose names begin with "." are passed over; folders that
+// tree. Folders whose names begin with "." are passed over, and so is a
+// folder already searched (reached again through a link); folders that
 // cannot be listed are passed over in silence.
 void FindFiles(TStringList& list, const std::string& folder, const std::string& mask);
 
@@ -18,5 +21,39 @@ void FindFiles(TStringList& list, const std::string& folder, const std::string& 
 // list (for progress); an exception it throws ends the search.
 void FindFiles(TStringList& list, const std::string& folder, const std::string& mask,
                const std::function<void()>& afterEachFolder);
+
+// What a search did beyond the paths it found.
+struct SearchReport {
+  // Folders listed; each real folder counts once, however many links lead
+  // to it.
+  uint64_t foldersListed = 0;
+  // Folders that could not be listed, or whose listing failed part-way (the
+  // entries delivered before the failure are kept), and the first of them
+  // with the system's reason.
+  uint64_t foldersPassedOver = 0;
+  std::string firstPassedOver;
+  std::string firstReason;
+};
+
+// The folders as the search reads them: the real file system unless a test
+// wraps it to make one step fail.
+class SearchFileSystem {
+ public:
+  virtual ~SearchFileSystem() = default;
+  virtual int IdentifyFolder(const std::string& folder, FolderId& id);
+  // Starts the listing of every entry of `folder` (which ends in the
+  // separator).
+  virtual int ListFirst(TDirectorySearch& listing, const std::string& folder, TSearchRec& rec);
+  virtual int ListNext(TDirectorySearch& listing, TSearchRec& rec);
+};
+
+struct SearchOptions {
+  std::function<void()> afterEachFolder;
+  SearchReport* report = nullptr;            // filled when given
+  SearchFileSystem* fileSystem = nullptr;    // the real one when not given
+};
+
+void FindFiles(TStringList& list, const std::string& folder, const std::string& mask,
+               const SearchOptions& options);
 
 }  // namespace morvalin

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 
 #include "platform/code_page.h"
 #include "platform/collation.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
+#include "platform/system_error.h"
 #include "store/list_file_codec.h"
 
 namespace morvalin {
@@ -132,10 +134,17 @@ void TStringList::Assign(const TStringList& source) {
 
 void TStringList::LoadFromFile(const std::string& fileName) {
   TFileStream stream(fileName);
-  // Bytes a short read does not deliver stay NUL and so end the text.
-  std::string bytes(static_cast<size_t>(stream.Size()), '\0');
-  stream.Read(bytes.data(), bytes.size());
-  std::vector<std::string> lines = SplitLines(DecodeListFileText(bytes));
+  std::vector<std::string> lines;
+  try {
+    // Bytes a short read does not deliver stay NUL and so end the text.
+    std::string bytes(static_cast<size_t>(stream.Size()), '\0');
+    stream.Read(bytes.data(), bytes.size());
+    lines = SplitLines(DecodeListFileText(bytes));
+  } catch (const std::bad_alloc&) {
+    // The whole file is held in memory; say which file did not fit.
+    throw EOutOfMemory("reading file \"" + FullPathName(fileName) + "\" (" + std::to_string(stream.Size()) +
+                       " bytes)");
+  }
   if (!sorted_) {
     lines_ = std::move(lines);
     return;
@@ -150,7 +159,7 @@ void TStringList::LoadFromFile(const std::string& fileName) {
 }
 
 void TStringList::SaveToFile(const std::string& fileName) const {
-  const std::string bytes = EncodeToCodePage(JoinLines(lines_));
+  const std::string bytes = EncodeListFileText(JoinLines(lines_));
   TAtomicFileWriter writer(fileName);
   if (!bytes.empty()) writer.Write(bytes.data(), bytes.size());
   writer.Commit();

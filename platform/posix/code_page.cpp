@@ -120,6 +120,8 @@ bool CodePageIsUtf8() { return TheCodePage().IsUtf8(); }
 
 std::string EncodeToCodePage(std::string_view utf8) { return TheCodePage().Encode(utf8); }
 
+std::string EncodeListFileText(std::string_view text) { return std::string(text); }
+
 std::string DecodeFromCodePage(std::string_view bytes) { return TheCodePage().Decode(bytes); }
 
 std::string CodePageName() { return TheCodePage().Name(); }

@@ -3,13 +3,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string_view>
 
+#include "platform/posix/any_length_path.h"
+
 namespace morvalin {
 
 namespace {
+
+// readdir reports its end by leaving errno alone; this code stands for that
+// end, apart from every real failure.
+constexpr int kEndOfListing = ENODATA;
 
 enum class EntryKind { kFile, kFolder, kOther };
 
@@ -48,8 +55,15 @@ EntryKind KindOf(DIR* dir, const dirent& entry) {
 int TDirectorySearch::FindFirst(const std::string& folder, const std::string& mask,
                                 uint32_t attrMask, TSearchRec& rec) {
   Close();
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return errno;
+  // Opened through its parents when the path is longer than one call takes.
+  const int fd = posix::OpenAnyLength(folder, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return errno;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    close(fd);
+    return error;
+  }
   dir_ = dir;
   folder_ = folder;
   mask_ = mask;
@@ -64,7 +78,7 @@ int TDirectorySearch::FindNext(TSearchRec& rec) {
     errno = 0;
     const dirent* entry = readdir(dir);
     if (entry == nullptr) {
-      const int error = errno != 0 ? errno : ENOENT;
+      const int error = errno != 0 ? errno : kEndOfListing;
       Close();
       return error;
     }
@@ -89,12 +103,20 @@ void TDirectorySearch::Close() {
   }
 }
 
-bool GetFolderId(const std::string& folder, FolderId& id) {
+bool IsEndOfListing(int code) { return code == kEndOfListing; }
+
+int GetFolderId(const std::string& folder, FolderId& id) {
+  // O_PATH needs no read right: a folder that may be passed through but not
+  // listed is still told apart, and its listing reports the refusal.
+  const int fd = posix::OpenAnyLength(folder, O_PATH | O_DIRECTORY);
+  if (fd < 0) return errno;
   struct stat info {};
-  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  const int result = fstat(fd, &info) == 0 ? 0 : errno;
+  close(fd);
+  if (result != 0) return result;
   id.device = static_cast<uint64_t>(info.st_dev);
   id.inode = static_cast<uint64_t>(info.st_ino);
-  return true;
+  return 0;
 }
 
 }  // namespace morvalin

@@ -1,19 +1,40 @@
 #include "platform/file_info.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 
+#include "platform/posix/any_length_path.h"
+#include "platform/system_error.h"
+
 namespace morvalin {
 
-bool IsExistingFolder(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+namespace {
+
+// 0 when `path` is a folder, else the errno of the failure.
+int FolderOpenError(const std::string& path) {
+  const int fd = posix::OpenAnyLength(path, O_PATH | O_DIRECTORY);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
+}
+
+}  // namespace
+
+bool IsExistingFolder(const std::string& path) { return FolderOpenError(path) == 0; }
+
+std::string FolderUnreachableReason(const std::string& path) {
+  const int error = FolderOpenError(path);
+  if (error == 0 || error == ENOENT || error == ENOTDIR) return {};
+  return SystemErrorText(error);
 }
 
 uint64_t FileSizeOrZero(const std::string& path) {

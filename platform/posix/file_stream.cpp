@@ -1,5 +1,6 @@
 #include "platform/file_stream.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/errors.h"
+#include "platform/posix/any_length_path.h"
 #include "platform/posix/stat_identity.h"
 #include "platform/system_error.h"
 
@@ -36,7 +38,116 @@ int LockWholeFile(int fd, short type) {
 
 std::string FolderOf(const std::string& fullPath) {
   const size_t slash = fullPath.rfind('/');
+  if (slash == std::string::npos) return ".";
   return slash == 0 ? std::string("/") : fullPath.substr(0, slash);
+}
+
+std::string NameOf(const std::string& fullPath) { return fullPath.substr(fullPath.rfind('/') + 1); }
+
+// Following links at most this deep, as the system does.
+constexpr int kMostLinksFollowed = 40;
+
+// The file that replacing `shownName` would replace.
+struct ReplaceTarget {
+  std::string path;  // the file itself, after the links that lead to it
+  bool exists = false;
+  mode_t mode = 0;
+};
+
+// Where a list file may be replaced, and where not: a regular file, or a
+// link that leads to one. Every other kind (folder, device, FIFO, socket) is
+// refused, and so is a link to one, so a link planted in the program folder
+// cannot turn a device into a file. Inside a world-writable sticky folder a
+// link is followed only when its owner is the user or the folder's owner,
+// which is the system's own protection against links planted by others,
+// kept here even where the system has it turned off.
+ReplaceTarget ResolveTarget(const std::string& shownName) {
+  ReplaceTarget target;
+  target.path = shownName;
+  for (int followed = 0;; ++followed) {
+    struct stat info {};
+    if (lstat(target.path.c_str(), &info) != 0) {
+      const int error = errno;
+      // A missing file is made anew; a link to nothing is not.
+      if (error == ENOENT && followed == 0) return target;
+      throw EFCreateError(shownName, SystemErrorText(error));
+    }
+    if (S_ISREG(info.st_mode)) {
+      target.exists = true;
+      target.mode = info.st_mode;
+      return target;
+    }
+    if (S_ISDIR(info.st_mode)) throw EFCreateError(shownName, SystemErrorText(EISDIR));
+    if (!S_ISLNK(info.st_mode)) throw EFCreateError(shownName, kNotAFileText);
+    if (followed == kMostLinksFollowed) throw EFCreateError(shownName, SystemErrorText(ELOOP));
+
+    const std::string folder = FolderOf(target.path);
+    struct stat folderInfo {};
+    if (stat(folder.c_str(), &folderInfo) != 0) throw EFCreateError(shownName, SystemErrorText(errno));
+    const bool sharedSticky = (folderInfo.st_mode & S_ISVTX) != 0 && (folderInfo.st_mode & S_IWOTH) != 0;
+    if (sharedSticky && info.st_uid != geteuid() && info.st_uid != folderInfo.st_uid) {
+      throw EFCreateError(shownName, SystemErrorText(EACCES));
+    }
+    std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
+    const ssize_t length = readlink(target.path.c_str(), link.data(), link.size());
+    if (length < 0) throw EFCreateError(shownName, SystemErrorText(errno));
+    link.resize(static_cast<size_t>(length));
+    // Joined without folding "..": the system resolves it below the real
+    // folder, as it would when following the link.
+    target.path = link.starts_with('/') ? link : folder + "/" + link;
+  }
+}
+
+// The refusal that writing over the existing `target` would meet. A file
+// without write permission is read-only to us, even for root.
+int ReplaceRefusal(const ReplaceTarget& target) {
+  if (!target.exists) {
+    // A new file needs a folder that takes one.
+    if (faccessat(AT_FDCWD, FolderOf(target.path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+    return 0;
+  }
+  if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  if ((target.mode & S_IWUSR) == 0) return EACCES;
+  return 0;
+}
+
+constexpr std::string_view kTemporaryTag = ".tmp-";
+constexpr size_t kTemporaryRandomLength = 6;  // mkostemp's XXXXXX
+
+// True for a name that a writer of `name` gives its temporary file.
+bool IsTemporaryNameOf(std::string_view entry, const std::string& name) {
+  const size_t prefix = 1 + name.size() + kTemporaryTag.size();
+  return entry.size() == prefix + kTemporaryRandomLength && entry.front() == '.' &&
+         entry.substr(1, name.size()) == name && entry.substr(1 + name.size(), kTemporaryTag.size()) == kTemporaryTag;
+}
+
+// Removes the temporary files that writers of `name` left behind in
+// `folder` when they were killed. A running writer holds a lock on its own
+// temporary file, so a file that can be locked has no writer any more. Only
+// the user's own regular files are touched.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name, const std::string& own) {
+  const int folderFd = posix::OpenAnyLength(folder, O_RDONLY | O_DIRECTORY);
+  if (folderFd < 0) return;
+  DIR* dir = fdopendir(folderFd);
+  if (dir == nullptr) {
+    close(folderFd);
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    if (!IsTemporaryNameOf(entry->d_name, name) || own == entry->d_name) continue;
+    const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    struct stat now {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+        LockWholeFile(fd, F_RDLCK) == 0 &&
+        fstatat(dirfd(dir), entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == info.st_dev &&
+        now.st_ino == info.st_ino) {
+      unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    close(fd);
+  }
+  closedir(dir);
 }
 
 }  // namespace
@@ -44,7 +155,7 @@ std::string FolderOf(const std::string& fullPath) {
 TFileStream::TFileStream(const std::string& path) : path_(path) {
   // O_NONBLOCK keeps a FIFO from blocking the open; it is cleared once we know
   // this is a regular file.
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  fd_ = posix::OpenAnyLength(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) throw EFOpenError(FullPathName(path), SystemErrorText(errno));
   struct stat info {};
   std::string failure;
@@ -109,34 +220,36 @@ void TFileStream::CheckUnchangedAtEnd() {
   if (now.size != identity_.size || now.modifiedNs != identity_.modifiedNs) changedWhileRead_ = true;
 }
 
-TAtomicFileWriter::TAtomicFileWriter(const std::string& path) {
-  path_ = FullPathName(path);
-  // Write through a link to where it points, as replacing the file in place
-  // would; the link itself stays.
-  struct stat link {};
-  if (lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (char* resolved = realpath(path_.c_str(), nullptr)) {
-      path_ = resolved;
-      std::free(resolved);
-    }
-  }
+void CheckCanReplace(const std::string& path) {
   const std::string shownName = FullPathName(path);
+  const ReplaceTarget target = ResolveTarget(shownName);
+  if (const int error = ReplaceRefusal(target); error != 0) throw EFCreateError(shownName, SystemErrorText(error));
+}
 
-  mode_t mode = 0666;
-  struct stat existing {};
-  if (stat(path_.c_str(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode)) throw EFCreateError(shownName, SystemErrorText(EISDIR));
-    // A file without write permission is read-only to us, even for root.
-    if ((existing.st_mode & S_IWUSR) == 0 || access(path_.c_str(), W_OK) != 0) {
-      throw EFCreateError(shownName, SystemErrorText(EACCES));
+TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : shownName_(FullPathName(path)) {
+  const ReplaceTarget target = ResolveTarget(shownName_);
+  path_ = target.path;
+  if (const int error = ReplaceRefusal(target); error != 0) throw EFCreateError(shownName_, SystemErrorText(error));
+
+  mode_t mode = 0;
+  if (target.exists) {
+    mode = target.mode & 07777;
+    // O_NOFOLLOW and the second look: what was checked is what is locked.
+    targetLockFd_ = open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (targetLockFd_ < 0) throw EFCreateError(shownName_, SystemErrorText(errno));
+    struct stat opened {};
+    std::string failure;
+    if (fstat(targetLockFd_, &opened) != 0) {
+      failure = SystemErrorText(errno);
+    } else if (!S_ISREG(opened.st_mode)) {
+      failure = kNotAFileText;
+    } else if (LockWholeFile(targetLockFd_, F_WRLCK) != 0) {
+      failure = kInUseText;
     }
-    mode = existing.st_mode & 07777;
-    targetLockFd_ = open(path_.c_str(), O_RDWR | O_CLOEXEC);
-    if (targetLockFd_ < 0) throw EFCreateError(shownName, SystemErrorText(errno));
-    if (LockWholeFile(targetLockFd_, F_WRLCK) != 0) {
+    if (!failure.empty()) {
       close(targetLockFd_);
       targetLockFd_ = -1;
-      throw EFCreateError(shownName, kInUseText);
+      throw EFCreateError(shownName_, failure);
     }
   } else {
     const mode_t mask = umask(0);
@@ -144,18 +257,33 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path) {
     mode = 0666 & ~mask;
   }
 
-  const size_t slash = path_.rfind('/');
-  tempPath_ = FolderOf(path_) + (FolderOf(path_) == "/" ? "" : "/") + "." +
-              path_.substr(slash + 1) + ".tmp-XXXXXX";
-  fd_ = mkostemp(tempPath_.data(), O_CLOEXEC);
-  if (fd_ < 0) {
-    const int error = errno;
-    tempPath_.clear();
-    if (targetLockFd_ >= 0) close(targetLockFd_);
-    targetLockFd_ = -1;
-    throw EFCreateError(shownName, SystemErrorText(error));
+  const std::string folder = FolderOf(path_);
+  const std::string name = NameOf(path_);
+  for (;;) {
+    tempPath_ = folder + (folder == "/" ? "" : "/") + "." + name + std::string(kTemporaryTag) + "XXXXXX";
+    fd_ = mkostemp(tempPath_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+      const int error = errno;
+      tempPath_.clear();
+      if (targetLockFd_ >= 0) close(targetLockFd_);
+      targetLockFd_ = -1;
+      throw EFCreateError(shownName_, SystemErrorText(error));
+    }
+    // The lock tells other instances that this temporary file is in use.
+    // One of them may have taken it for a leftover in the moment before the
+    // lock; then the name no longer leads here and a new one is made.
+    LockWholeFile(fd_, F_WRLCK);
+    struct stat mine {};
+    struct stat named {};
+    if (fstat(fd_, &mine) == 0 && lstat(tempPath_.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+        mine.st_ino == named.st_ino) {
+      break;
+    }
+    close(fd_);
+    fd_ = -1;
   }
   fchmod(fd_, mode);
+  RemoveStaleTemporaries(folder, name, NameOf(tempPath_));
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() {
@@ -171,23 +299,25 @@ void TAtomicFileWriter::Write(const void* data, size_t count) {
     if (wrote < 0 && errno == EINTR) continue;
     // A request that writes nothing, or fails (disk full, file too large),
     // ends the write; the temporary file is dropped and the old one stays.
-    if (wrote <= 0) throw EWriteError();
+    if (wrote < 0) throw EWriteError(shownName_, SystemErrorText(errno));
+    if (wrote == 0) throw EWriteError(shownName_, SystemErrorText(ENOSPC));
     in += wrote;
     count -= static_cast<size_t>(wrote);
   }
 }
 
 void TAtomicFileWriter::Commit() {
-  if (fsync(fd_) != 0) throw EWriteError();
+  // A file system may only find out at the flush that the disk is full.
+  if (fsync(fd_) != 0) throw EWriteError(shownName_, SystemErrorText(errno));
   const int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) throw EWriteError();
+  if (close(fd) != 0) throw EWriteError(shownName_, SystemErrorText(errno));
   if (rename(tempPath_.c_str(), path_.c_str()) != 0) {
-    throw EFCreateError(FullPathName(path_), SystemErrorText(errno));
+    throw EFCreateError(shownName_, SystemErrorText(errno));
   }
   committed_ = true;
   // Make the rename itself durable.
-  const int folder = open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder = posix::OpenAnyLength(FolderOf(path_), O_RDONLY | O_DIRECTORY);
   if (folder >= 0) {
     fsync(folder);
     close(folder);

@@ -30,6 +30,8 @@ std::string EncodeToCodePage(std::string_view utf8) {
   return out;
 }
 
+std::string EncodeListFileText(std::string_view text) { return EncodeToCodePage(text); }
+
 std::string DecodeFromCodePage(std::string_view bytes) {
   if (CodePageIsUtf8() || bytes.empty()) return std::string(bytes);
   const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), Length(bytes.size()), nullptr, 0);

@@ -59,20 +59,27 @@ void TDirectorySearch::Close() {
   }
 }
 
-bool GetFolderId(const std::string& folder, FolderId& id) {
+// A pattern that matched nothing, or the end of the entries.
+bool IsEndOfListing(int code) { return code == ERROR_NO_MORE_FILES || code == ERROR_FILE_NOT_FOUND; }
+
+int GetFolderId(const std::string& folder, FolderId& id) {
   // Backup semantics open a folder; links are followed to their target.
   const HANDLE handle = CreateFileW(win32::Widen(folder).c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool ok = GetFileInformationByHandle(handle, &info) != 0 &&
-                  (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  int result = 0;
+  if (GetFileInformationByHandle(handle, &info) == 0) {
+    result = static_cast<int>(GetLastError());
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    result = ERROR_DIRECTORY;
+  }
   CloseHandle(handle);
-  if (!ok) return false;
+  if (result != 0) return result;
   id.device = info.dwVolumeSerialNumber;
   id.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return true;
+  return 0;
 }
 
 }  // namespace morvalin

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system_error.h"
 #include "platform/win32/wide_text.h"
 
 namespace morvalin {
@@ -20,6 +21,17 @@ HANDLE OpenForQuery(const std::string& path) {
 }
 
 }  // namespace
+
+std::string FolderUnreachableReason(const std::string& path) {
+  const HANDLE handle = OpenForQuery(path);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return {};
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) return {};
+  return SystemErrorText(static_cast<int>(error));
+}
 
 bool IsExistingFolder(const std::string& path) {
   const HANDLE handle = OpenForQuery(path);

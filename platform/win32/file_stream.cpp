@@ -92,6 +92,15 @@ void TFileStream::CheckUnchangedAtEnd() {
   if (now.size != identity_.size || now.modifiedNs != identity_.modifiedNs) changedWhileRead_ = true;
 }
 
+void CheckCanReplace(const std::string& path) {
+  const std::string fullPath = FullPathName(path);
+  const DWORD attributes = GetFileAttributesW(Widen(fullPath).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    throw EFCreateError(fullPath, SystemErrorText(ERROR_ACCESS_DENIED));
+  }
+}
+
 TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : path_(FullPathName(path)) {
   const std::wstring target = Widen(path_);
   const DWORD attributes = GetFileAttributesW(target.c_str());
@@ -137,14 +146,15 @@ void TAtomicFileWriter::Write(const void* data, size_t count) {
     DWORD wrote = 0;
     // A request that writes nothing, or fails (disk full), ends the write;
     // the temporary file is dropped and the old one stays.
-    if (!WriteFile(fd_, in, request, &wrote, nullptr) || wrote == 0) throw EWriteError();
+    if (!WriteFile(fd_, in, request, &wrote, nullptr)) throw EWriteError(path_, LastErrorText());
+    if (wrote == 0) throw EWriteError(path_, SystemErrorText(ERROR_DISK_FULL));
     in += wrote;
     count -= wrote;
   }
 }
 
 void TAtomicFileWriter::Commit() {
-  if (!FlushFileBuffers(fd_)) throw EWriteError();
+  if (!FlushFileBuffers(fd_)) throw EWriteError(path_, LastErrorText());
   CloseFileHandle(fd_);
   // Our own hold on the old file would stop the replacement.
   CloseFileHandle(targetLockFd_);

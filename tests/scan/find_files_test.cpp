@@ -10,18 +10,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "scan/get_file_hash.h"
+#include "support/as_nobody.h"
 #include "support/temp_dir.h"
 
 namespace morvalin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::OpenToOthers;
+using testing::RunAsNobody;
 using testing::TempDir;
 
 std::vector<std::string> Found(const std::string& folder, const std::string& mask = "*.dds") {
@@ -82,14 +88,6 @@ TEST_F(FindFilesTree, WhatIsListed) {
       {"fifo-link.dds", false, "nor a link to one"},
       {"file-link.dds", true, "link to a file"},
       {"dangling.dds", true, "link whose target is missing"},
-      {"F/f1.dds", true, "subfolder"},
-      {"F/f2.dds", true, "subfolder"},
-      {"F/S1/s1.dds", true, "deeper subfolder"},
-      {"F/S2/s2.dds", true, "deeper subfolder"},
-      {"F-link/f1.dds", true, "link to a folder is searched like one"},
-      {"F-link/f2.dds", true, "link to a folder is searched like one"},
-      {"F-link/S1/s1.dds", true, "link to a folder is searched like one"},
-      {"F-link/S2/s2.dds", true, "link to a folder is searched like one"},
       {"F/L/f1.dds", false, "link back to its own folder is not followed"},
       {"F/S2/up/f1.dds", false, "link back to an ancestor is not followed"},
       {"F-link/L/f1.dds", false, "nor below a linked folder"},
@@ -100,6 +98,16 @@ TEST_F(FindFilesTree, WhatIsListed) {
     const auto count = std::count(found.begin(), found.end(), path);
     EXPECT_EQ(count, c.listed ? 1 : 0) << c.path << ": " << c.why;
     listed += c.listed ? 1 : 0;
+  }
+  // F and the link F-link are one folder, searched once: its files are
+  // listed under whichever of the two names the listing gave first.
+  const std::string under = std::count(found.begin(), found.end(), Root() + "/F/f1.dds") == 1 ? "F/" : "F-link/";
+  for (const char* file : {"f1.dds", "f2.dds", "S1/s1.dds", "S2/s2.dds"}) {
+    for (const char* name : {"F/", "F-link/"}) {
+      const std::string path = Root() + "/" + name + file;
+      EXPECT_EQ(std::count(found.begin(), found.end(), path), under == name ? 1 : 0) << path;
+    }
+    ++listed;
   }
   EXPECT_EQ(found.size(), listed) << "nothing beyond the rows above: " << ::testing::PrintToString(found);
   // The path found opens the file it names (digest: md5sum of its content).
@@ -155,7 +163,8 @@ TEST(FindFiles, FolderWithoutReadPermissionIsPassedOverSilently) {
   fs::directory_iterator probe(dir / "locked", ec);
   if (!ec) {
     fs::permissions(dir / "locked", fs::perms::owner_all);
-    GTEST_SKIP() << "permissions do not stop this user (root); see FolderBeyondThePathLimit";
+    GTEST_SKIP() << "permissions do not stop this user (root); "
+                    "FoldersThatCannotBeListedAreCountedWithTheFirstAndItsReason runs as user 65534";
   }
   EXPECT_EQ(Found(dir.Path()), std::vector<std::string>{dir / "open/a.dds"});
   fs::permissions(dir / "locked", fs::perms::owner_all);
@@ -231,24 +240,197 @@ class DeepChain {
   bool built_ = false;
 };
 
-TEST(FindFiles, FolderBeyondThePathLimitIsPassedOverSilently) {
+TEST(FindFiles, TreeDeeperThanThePathLimitIsFoundWholeAndDigested) {
   TempDir dir;
   dir.WriteFile("tree/a.dds", "a");
   dir.WriteFile("tree/z/after.dds", "z");
   const int depth = 4096 / 201 + 2;
   DeepChain chain(dir / "tree", depth);
   ASSERT_TRUE(chain.Built());
-  // Files on the way down, while the path still fits, are found.
   const std::string shallow = DeepChain::PathBelow(dir / "tree", 2) + "/shallow.dds";
   std::ofstream(shallow) << "s";
   ASSERT_TRUE(fs::exists(shallow));
+  const std::string deepest = DeepChain::PathBelow(dir / "tree", depth) + "/deep.dds";
+  ASSERT_GT(deepest.size(), size_t{PATH_MAX});
 
-  const std::vector<std::string> found = Found(dir / "tree");
-  EXPECT_EQ(std::count(found.begin(), found.end(), dir / "tree/a.dds"), 1);
-  EXPECT_EQ(std::count(found.begin(), found.end(), dir / "tree/z/after.dds"), 1);
-  EXPECT_EQ(std::count(found.begin(), found.end(), shallow), 1);
-  EXPECT_EQ(found.size(), 3u) << "deep.dds lies beyond the limit";
+  TStringList list;
+  SearchReport report;
+  SearchOptions options;
+  options.report = &report;
+  FindFiles(list, dir / "tree", "*.dds", options);
+  const std::vector<std::string>& found = list.Lines();
+  for (const std::string& path : {dir / "tree/a.dds", dir / "tree/z/after.dds", shallow, deepest}) {
+    EXPECT_EQ(std::count(found.begin(), found.end(), path), 1) << path.size() << " bytes";
+  }
+  EXPECT_EQ(found.size(), 4u);
+  EXPECT_EQ(report.foldersPassedOver, 0u) << report.firstPassedOver << ": " << report.firstReason;
+  EXPECT_EQ(report.foldersListed, static_cast<uint64_t>(depth + 2));
+  // The path found opens the file (md5 of an empty file).
+  EXPECT_EQ(GetFileHash(deepest), "d41d8cd98f00b204e9800998ecf8427e");
   fs::remove(shallow);
+}
+
+// Folders l0 .. l30, each but the last holding two links to the next one
+// (a -> ../l1, b -> ../l1, ...) and one texture. Followed link by link, the
+// paths would double with each level.
+TEST(FindFiles, LinkDiamondsSearchEachFolderOnce) {
+  TempDir dir;
+  constexpr int kLevels = 30;
+  for (int level = 0; level <= kLevels; ++level) {
+    const std::string folder = "l" + std::to_string(level);
+    dir.WriteFile(folder + "/f.dds", folder);
+    if (level == kLevels) continue;
+    for (const char* link : {"a", "b"}) {
+      fs::create_directory_symlink("../l" + std::to_string(level + 1), dir / (folder + "/" + link));
+    }
+  }
+  for (const std::string& start : {dir.Path(), dir / "l0"}) {
+    TStringList list;
+    SearchReport report;
+    SearchOptions options;
+    options.report = &report;
+    FindFiles(list, start, "*.dds", options);
+    const bool fromTop = start == dir.Path();
+    EXPECT_EQ(report.foldersListed, static_cast<uint64_t>(kLevels + 1 + (fromTop ? 1 : 0))) << start;
+    // Every texture once, under whichever name reached it first.
+    std::set<std::string> contents;
+    for (const std::string& path : list.Lines()) contents.insert(testing::ReadWholeFile(path));
+    EXPECT_EQ(list.Count(), kLevels + 1) << start;
+    EXPECT_EQ(contents.size(), static_cast<size_t>(kLevels + 1)) << start;
+    EXPECT_EQ(report.foldersPassedOver, 0u);
+  }
+}
+
+// The real file system, with the listing of one folder failing after it
+// delivered a given number of entries, as a failing disk would.
+class FailingListing : public SearchFileSystem {
+ public:
+  FailingListing(std::string folder, int entriesBeforeFailure)
+      : folder_(std::move(folder)), entriesBeforeFailure_(entriesBeforeFailure) {}
+
+  int ListFirst(TDirectorySearch& listing, const std::string& folder, TSearchRec& rec) override {
+    failing_ = folder == folder_;
+    delivered_ = 0;
+    if (failing_ && entriesBeforeFailure_ == 0) return EIO;
+    return Count(SearchFileSystem::ListFirst(listing, folder, rec));
+  }
+  int ListNext(TDirectorySearch& listing, TSearchRec& rec) override {
+    if (failing_ && delivered_ == entriesBeforeFailure_) {
+      listing.Close();
+      return EIO;
+    }
+    return Count(SearchFileSystem::ListNext(listing, rec));
+  }
+
+ private:
+  int Count(int result) {
+    if (result == 0) ++delivered_;
+    return result;
+  }
+
+  std::string folder_;
+  int entriesBeforeFailure_;
+  bool failing_ = false;
+  int delivered_ = 0;
+};
+
+TEST(FindFiles, ListingThatFailsIsReportedAndTheRestSearched) {
+  TempDir dir;
+  dir.WriteFile("a/a.dds", "a");
+  dir.WriteFile("b/b1.dds", "b1");
+  dir.WriteFile("b/b2.dds", "b2");
+  dir.WriteFile("b/b3.dds", "b3");
+  dir.WriteFile("c/c.dds", "c");
+  dir.WriteFile("c/d/d.dds", "d");
+  // What the listing of b delivers first, "." and ".." among them.
+  std::vector<std::string> firstOfB;
+  {
+    TDirectorySearch listing;
+    TSearchRec rec;
+    for (int r = listing.FindFirst(dir / "b/", "*", kFolderPassMask, rec); r == 0 && firstOfB.size() < 3;
+         r = listing.FindNext(rec)) {
+      firstOfB.push_back(rec.Name);
+    }
+  }
+  ASSERT_EQ(firstOfB.size(), 3u);
+
+  struct Case {
+    const char* folder;
+    int entriesBeforeFailure;
+    const char* why;
+  };
+  for (const Case& c : {Case{"b", 3, "fails part-way"}, Case{"b", 0, "cannot be listed at all"},
+                        Case{"c", 0, "nothing below it is searched either"}}) {
+    FailingListing fileSystem(dir / c.folder + "/", c.entriesBeforeFailure);
+    TStringList list;
+    SearchReport report;
+    SearchOptions options;
+    options.report = &report;
+    options.fileSystem = &fileSystem;
+    FindFiles(list, dir.Path(), "*.dds", options);
+
+    std::set<std::string> expected = {dir / "a/a.dds", dir / "b/b1.dds", dir / "b/b2.dds", dir / "b/b3.dds",
+                                      dir / "c/c.dds", dir / "c/d/d.dds"};
+    if (std::string(c.folder) == "c") {
+      expected.erase(dir / "c/c.dds");
+      expected.erase(dir / "c/d/d.dds");
+    } else {
+      for (const char* name : {"b1.dds", "b2.dds", "b3.dds"}) {
+        const bool delivered = c.entriesBeforeFailure > 0 &&
+                               std::find(firstOfB.begin(), firstOfB.end(), name) != firstOfB.end();
+        if (!delivered) expected.erase(dir / (std::string("b/") + name));
+      }
+    }
+    const std::set<std::string> found(list.Lines().begin(), list.Lines().end());
+    EXPECT_EQ(found, expected) << c.why;
+    EXPECT_EQ(report.foldersPassedOver, 1u) << c.why;
+    EXPECT_EQ(report.firstPassedOver, dir / c.folder) << c.why;
+    EXPECT_EQ(report.firstReason, "Input/output error") << c.why;
+  }
+}
+
+// A serialised search as user 65534: the paths found, then the report.
+std::string SearchedAsNobody(const std::string& folder) {
+  TStringList list;
+  SearchReport report;
+  SearchOptions options;
+  options.report = &report;
+  FindFiles(list, folder, "*.dds", options);
+  std::string text;
+  for (const std::string& path : list.Lines()) text += path + "\n";
+  return text + "passed over " + std::to_string(report.foldersPassedOver) + ", first " + report.firstPassedOver +
+         ": " + report.firstReason;
+}
+
+TEST(FindFiles, FoldersThatCannotBeListedAreCountedWithTheFirstAndItsReason) {
+  TempDir dir;
+  dir.WriteFile("tree/open/a.dds", "a");
+  dir.WriteFile("tree/locked/b.dds", "b");
+  dir.WriteFile("tree/locked/sub/c.dds", "c");
+  dir.WriteFile("tree/passable/d.dds", "d");
+  OpenToOthers(dir / "tree/open/a.dds");
+  OpenToOthers(dir / "tree/passable");
+  fs::permissions(dir / "tree/locked", fs::perms::none);
+  // May be passed through but not listed.
+  fs::permissions(dir / "tree/passable", fs::perms::owner_all | fs::perms::others_exec);
+
+  const auto whole = RunAsNobody([&] { return SearchedAsNobody(dir / "tree"); });
+  if (!whole) GTEST_SKIP() << "cannot run a child as user 65534 here";
+  EXPECT_EQ(*whole, dir / "tree/open/a.dds" + "\n" + "passed over 2, first " + dir /
+                        (whole->find("first " + dir / "tree/locked") != std::string::npos ? "tree/locked"
+                                                                                           : "tree/passable") +
+                        ": Permission denied");
+
+  // The chosen folder itself.
+  fs::permissions(dir / "tree", fs::perms::owner_all);
+  fs::permissions(dir / "tree/open", fs::perms::none);
+  OpenToOthers(dir.Path());
+  fs::permissions(dir / "tree", fs::perms::owner_all | fs::perms::others_exec);
+  const auto top = RunAsNobody([&] { return SearchedAsNobody(dir / "tree/open"); });
+  ASSERT_TRUE(top);
+  EXPECT_EQ(*top, "passed over 1, first " + dir / "tree/open" + ": Permission denied");
+  fs::permissions(dir / "tree/locked", fs::perms::owner_all);
+  fs::permissions(dir / "tree/open", fs::perms::owner_all);
 }
 
 }  // namespace
