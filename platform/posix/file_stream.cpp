@@ -98,16 +98,15 @@ ReplaceTarget ResolveTarget(const std::string& shownName) {
   }
 }
 
-// The refusal that writing over the existing `target` would meet. A file
-// without write permission is read-only to us, even for root.
+// The refusal that replacing `target` would meet. A file without write
+// permission is read-only to us, even for root.
 int ReplaceRefusal(const ReplaceTarget& target) {
-  if (!target.exists) {
-    // A new file needs a folder that takes one.
-    if (faccessat(AT_FDCWD, FolderOf(target.path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
-    return 0;
+  if (target.exists) {
+    if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    if ((target.mode & S_IWUSR) == 0) return EACCES;
   }
-  if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
-  if ((target.mode & S_IWUSR) == 0) return EACCES;
+  // The new content is written beside the file, then renamed over it.
+  if (faccessat(AT_FDCWD, FolderOf(target.path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
   return 0;
 }
 

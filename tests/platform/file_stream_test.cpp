@@ -1,21 +1,35 @@
 #include "platform/file_stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/errors.h"
+#include "support/as_nobody.h"
 #include "support/temp_dir.h"
 
 namespace morvalin {
 namespace {
 
+namespace fs = std::filesystem;
+using testing::kNobody;
+using testing::OpenToOthers;
 using testing::ReadWholeFile;
+using testing::RunAsNobody;
 using testing::TempDir;
 
 size_t EntriesIn(const std::string& folder) {
@@ -121,13 +135,295 @@ TEST(AtomicFileWriter, FullDiskRaisesWriteErrorAndKeepsOldFile) {
     writer.Commit();
   } catch (const EWriteError& e) {
     threw = true;
-    EXPECT_STREQ(e.what(), "Stream write error");
+    EXPECT_EQ(std::string(e.what()), "Stream write error in file \"" + path + "\". File too large");
   }
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_TRUE(threw);
   EXPECT_EQ(ReadWholeFile(path), "old report\r\n");
   EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+}
+
+// What replacing `path` with "new" gives: "" when it was replaced, else the
+// message of the refusal, which the check beforehand must give as well.
+std::string ReplaceOutcome(const std::string& path) {
+  std::string checked;
+  try {
+    CheckCanReplace(path);
+  } catch (const EFCreateError& e) {
+    checked = e.what();
+  }
+  try {
+    Replace(path, "new");
+  } catch (const EFCreateError& e) {
+    if (checked != e.what()) return "the check said \"" + checked + "\", the save \"" + e.what() + "\"";
+    return e.what();
+  }
+  return checked.empty() ? "" : "the check refused what the save did: " + checked;
+}
+
+std::string FileType(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return "missing";
+  if (S_ISLNK(info.st_mode)) return "link";
+  if (S_ISREG(info.st_mode)) return "file";
+  if (S_ISDIR(info.st_mode)) return "folder";
+  if (S_ISFIFO(info.st_mode)) return "fifo";
+  if (S_ISCHR(info.st_mode)) return "device";
+  if (S_ISSOCK(info.st_mode)) return "socket";
+  return "other";
+}
+
+// A list file that is a link, or no regular file at all: only a link that
+// leads to a regular file is followed, and only that file is replaced.
+TEST(AtomicFileWriter, ReplacesOnlyRegularFilesAndLinksToThem) {
+  TempDir dir;
+  const std::string file = dir.WriteFile("target.txt", "old");
+  dir.MakeDir("folder");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
+  const bool haveDevice = mknod((dir / "device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, (dir / "socket").c_str(), sizeof address.sun_path - 1);
+  const bool haveSocket = (dir / "socket").size() < sizeof address.sun_path &&
+                          bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  for (const char* target : {"target.txt", "folder", "fifo", "device", "socket", "missing", "to-target.txt"}) {
+    fs::create_symlink(target, dir / (std::string("to-") + target));
+  }
+
+  const std::string notAFile = "Not a regular file";
+  struct Case {
+    std::string name;
+    std::string reason;  // empty: replaced
+    bool present;
+  };
+  const Case cases[] = {
+      {"to-target.txt", "", true},
+      {"to-to-target.txt", "", true},
+      {"folder", "Is a directory", true},
+      {"to-folder", "Is a directory", true},
+      {"fifo", notAFile, true},
+      {"to-fifo", notAFile, true},
+      {"device", notAFile, haveDevice},
+      {"to-device", notAFile, haveDevice},
+      {"socket", notAFile, haveSocket},
+      {"to-socket", notAFile, haveSocket},
+      {"to-missing", "No such file or directory", true},
+  };
+  for (const Case& c : cases) {
+    if (!c.present) {
+      ADD_FAILURE() << c.name << ": could not make the node here (mknod needs root, a socket a short path)";
+      continue;
+    }
+    const std::string path = dir / c.name;
+    const std::string before = FileType(path);
+    const std::string beforeTarget = FileType(dir / c.name.substr(c.name.starts_with("to-") ? 3 : 0));
+    const std::string outcome = ReplaceOutcome(path);
+    if (c.reason.empty()) {
+      EXPECT_EQ(outcome, "") << c.name;
+      EXPECT_EQ(ReadWholeFile(file), "new") << c.name << ": the file the link leads to is replaced";
+      EXPECT_EQ(FileType(path), "link") << c.name << ": the link itself stays";
+      Replace(file, "old");
+    } else {
+      EXPECT_EQ(outcome, "Cannot create file \"" + path + "\". " + c.reason) << c.name;
+      EXPECT_EQ(FileType(path), before) << c.name;
+      EXPECT_EQ(FileType(dir / c.name.substr(c.name.starts_with("to-") ? 3 : 0)), beforeTarget) << c.name;
+    }
+  }
+  EXPECT_EQ(ReadWholeFile(file), "old");
+  close(server);
+  size_t temporaries = 0;
+  for (const auto& entry : fs::directory_iterator(dir.Path())) {
+    temporaries += entry.path().filename().string().find(".tmp-") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(temporaries, 0u);
+}
+
+// In a folder anyone may write to but only owners may delete from (mode
+// 1777, like /tmp), a link is followed only when it belongs to the user or
+// to the folder's owner: another user could have planted it there to make
+// us overwrite a file of ours.
+TEST(AtomicFileWriter, LinksPlantedByOthersInSharedStickyFoldersAreNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of other users can only be made by root";
+  TempDir dir;
+  const std::string shared = dir.MakeDir("shared");
+  chmod(shared.c_str(), 01777);
+  const std::string open = dir.MakeDir("open");
+  chmod(open.c_str(), 0777);
+  // The files the links lead to, in a folder where anyone may replace them.
+  const std::string targets = dir.MakeDir("targets");
+  chmod(targets.c_str(), 0777);
+  OpenToOthers(shared);
+  constexpr unsigned kOther = kNobody - 1;
+  struct Case {
+    const char* folder;
+    unsigned linkOwner;
+    bool asNobody;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"shared", kNobody, false, false},  // root, link of another user: refused
+      {"shared", 0, false, true},         // root's own link
+      {"shared", kOther, true, false},    // nobody, link of a third user
+      {"shared", kNobody, true, true},    // nobody's own link
+      {"shared", 0, true, true},          // the folder owner's link
+      {"open", kNobody, false, true},     // not sticky: the rule does not apply
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    const std::string target = dir.WriteFile("targets/target" + std::to_string(row) + ".txt", "secret");
+    chmod(target.c_str(), c.asNobody ? 0666 : 0600);
+    OpenToOthers(target);
+    const std::string link = dir / c.folder + "/HashList" + std::to_string(row++) + ".db";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    std::string outcome;
+    if (c.asNobody) {
+      const auto result = RunAsNobody([&] { return ReplaceOutcome(link); });
+      ASSERT_TRUE(result) << "cannot run a child as user 65534 here";
+      outcome = *result;
+    } else {
+      outcome = ReplaceOutcome(link);
+    }
+    const std::string where = std::string(c.folder) + ", link owner " + std::to_string(c.linkOwner) +
+                              (c.asNobody ? ", as nobody" : ", as root");
+    if (c.followed) {
+      EXPECT_EQ(outcome, "") << where;
+      EXPECT_EQ(ReadWholeFile(target), "new") << where;
+    } else {
+      EXPECT_EQ(outcome, "Cannot create file \"" + link + "\". Permission denied") << where;
+      EXPECT_EQ(ReadWholeFile(target), "secret") << where;
+    }
+    EXPECT_EQ(FileType(link), "link") << where;
+  }
+}
+
+// A writer killed part-way leaves its temporary file behind; the next save
+// removes it, but not the one a running writer holds, nor files of other
+// names.
+TEST(AtomicFileWriter, TemporariesOfKilledWritersGoWithTheNextSave) {
+  TempDir dir;
+  const std::string path = dir.WriteFile("HashList.db", "old\r\n");
+  auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(".HashList.db.tmp-") && name != ".HashList.db.tmp-AbC1234") names.push_back(name);
+    }
+    return names;
+  };
+  std::vector<std::string> left;
+  for (int kill = 0; kill < 3; ++kill) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      TAtomicFileWriter writer(path);
+      writer.Write("partial", 7);
+      raise(SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    // Each killed writer's leftover went when the next one began.
+    const std::vector<std::string> now = temporaries();
+    ASSERT_EQ(now.size(), 1u) << "after kill " << kill;
+    EXPECT_NE(now, left);
+    left = now;
+  }
+  const std::string other = dir.WriteFile(".DeleteTextures.txt.tmp-AbC123", "another list's");
+  const std::string lookalike = dir.WriteFile(".HashList.db.tmp-AbC1234", "not of our pattern");
+  EXPECT_EQ(ReadWholeFile(path), "old\r\n");
+
+  {
+    TAtomicFileWriter running(path);  // a writer that is still at work
+    const auto held = temporaries();
+    ASSERT_EQ(held.size(), 1u) << "the leftovers went when the writer began";
+    // A second instance saving another list beside it leaves it alone.
+    Replace(dir / "Other.db", "x");
+    EXPECT_EQ(temporaries(), held);
+    running.Write("new\r\n", 5);
+    running.Commit();
+  }
+  EXPECT_EQ(ReadWholeFile(path), "new\r\n");
+  EXPECT_TRUE(temporaries().empty());
+  EXPECT_EQ(ReadWholeFile(other), "another list's");
+  EXPECT_EQ(ReadWholeFile(lookalike), "not of our pattern");
+}
+
+// A small file system of our own for the full and read-only cases; needs
+// the right to mount (root outside a restricted container).
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::string& folder, const char* options) : folder_(folder) {
+    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  bool MakeReadOnly() {
+    return mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+TEST(AtomicFileWriter, FullAndReadOnlyFileSystemsSayWhichFileAndWhy) {
+  TempDir dir;
+  const std::string mountPoint = dir.MakeDir("disk");
+  SmallFileSystem disk(mountPoint, "size=64k");
+  if (!disk.Mounted()) GTEST_SKIP() << "mounting a small file system needs root: " << std::strerror(errno);
+  const std::string path = dir.WriteFile("disk/HashList.db", "old\r\n");
+
+  try {
+    TAtomicFileWriter writer(path);
+    const std::string big(1 << 20, 'y');
+    writer.Write(big.data(), big.size());
+    writer.Commit();
+    ADD_FAILURE() << "a megabyte fitted into 64 KiB";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(std::string(e.what()), "Stream write error in file \"" + path + "\". No space left on device");
+  }
+  EXPECT_EQ(ReadWholeFile(path), "old\r\n");
+
+  ASSERT_TRUE(disk.MakeReadOnly());
+  for (const std::string& name : {path, mountPoint + "/DeleteTextures.txt"}) {
+    EXPECT_EQ(ReplaceOutcome(name), "Cannot create file \"" + name + "\". Read-only file system");
+  }
+  EXPECT_EQ(ReadWholeFile(path), "old\r\n");
+}
+
+TEST(FileStream, OpensFilesBeyondThePathLimit) {
+  TempDir dir;
+  std::string deep = dir.Path();
+  const std::string name(200, 'n');
+  int fd = open(deep.c_str(), O_DIRECTORY | O_RDONLY);
+  while (deep.size() <= PATH_MAX) {
+    ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+    const int next = openat(fd, name.c_str(), O_DIRECTORY | O_RDONLY);
+    close(fd);
+    fd = next;
+    deep += "/" + name;
+  }
+  const int file = openat(fd, "deep.dds", O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(write(file, "deep", 4), 4);
+  close(file);
+  close(fd);
+  TFileStream stream(deep + "/deep.dds");
+  char buffer[8] = {};
+  EXPECT_EQ(stream.Read(buffer, sizeof buffer), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "deep");
+  try {
+    TFileStream missing(deep + "/missing.dds");
+    ADD_FAILURE() << "opened a missing file";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + deep + "/missing.dds\". No such file or directory");
+  }
+  // Removed through relative calls, as its path is too long for one.
+  fs::remove_all(dir / name);
 }
 
 TEST(FileLocks, ReaderAndWriterExcludeEachOther) {
