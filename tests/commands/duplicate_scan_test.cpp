@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "command_fixture.h"
 #include "platform/errors.h"
@@ -134,14 +137,45 @@ TEST_F(DuplicateScanTest, UnreadableTextureStopsWhereItIsAndKeepsEarlierMoves) {
   EXPECT_TRUE(ui.notices.empty());
 }
 
-TEST_F(DuplicateScanTest, UnwritableReportFailsAfterTheMoves) {
-  data_.WriteFile("DeleteTextures.txt", "old\r\n");
-  fs::permissions(ReportPath(), fs::perms::owner_read);
-  FakeFrontEnd ui(tree_.Path());
-  EXPECT_THROW(ScanForDuplicates(ui, AppPath(), ScanMode::Move), EFCreateError);
-  EXPECT_TRUE(InTrash(tree_ / "a.DDS"));
-  EXPECT_EQ(ReportText(), "old\r\n");
-  EXPECT_TRUE(ui.notices.empty());
+// A report that cannot be saved is reported before any file is read or
+// moved, not after the moves it should have listed.
+TEST_F(DuplicateScanTest, UnwritableReportFailsBeforeAnythingIsMoved) {
+  // Reading this one would stop the command with an open error.
+  fs::create_symlink(tree_ / "missing-target", tree_ / "broken.dds");
+  const std::string other = data_.WriteFile("elsewhere.txt", "not ours\r\n");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"read-only file",
+       [&] {
+         data_.WriteFile("DeleteTextures.txt", "old\r\n");
+         fs::permissions(ReportPath(), fs::perms::owner_read);
+       },
+       "Permission denied"},
+      {"folder", [&] { data_.MakeDir("DeleteTextures.txt"); }, "Is a directory"},
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(ReportPath().c_str(), 0644), 0); }, "Not a regular file"},
+      {"link to a folder", [&] { fs::create_directory_symlink(data_.Path(), ReportPath()); }, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    c.make();
+    FakeFrontEnd ui(tree_.Path());
+    try {
+      ScanForDuplicates(ui, AppPath(), ScanMode::Move);
+      ADD_FAILURE() << c.what << ": the scan went through";
+    } catch (const EFCreateError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + ReportPath() + "\". " + c.reason) << c.what;
+    }
+    EXPECT_FALSE(InTrash(tree_ / "a.DDS")) << c.what;
+    EXPECT_TRUE(Exists(tree_ / "a.DDS")) << c.what;
+    EXPECT_TRUE(ui.notices.empty()) << c.what;
+    EXPECT_EQ(ReadWholeFile(other), "not ours\r\n");
+    std::error_code ec;
+    fs::permissions(ReportPath(), fs::perms::owner_all, ec);
+    fs::remove(ReportPath());
+  }
 }
 
 TEST_F(DuplicateScanTest, FileTheTrashRefusesStaysAndIsStillListed) {

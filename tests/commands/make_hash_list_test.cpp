@@ -92,5 +92,22 @@ TEST_F(MakeHashListTest, UnwritableHashListKeepsOldFileAndShowsNothing) {
   EXPECT_TRUE(ui.notices.empty());
 }
 
+// A hash list that cannot be saved is reported before the first texture is
+// read (the broken link would stop the digest with an open error).
+TEST_F(MakeHashListTest, UnwritableHashListIsReportedBeforeTheDigest) {
+  tree_.WriteFile("a.dds", "a");
+  std::filesystem::create_symlink(tree_ / "missing-target", tree_ / "broken.dds");
+  data_.MakeDir("HashList.db");
+  FakeFrontEnd ui(tree_.Path());
+  try {
+    MakeNewHashList(ui, AppPath());
+    FAIL() << "the command went through";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + HashListPath() + "\". Is a directory");
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(HashListPath()));
+  EXPECT_TRUE(ui.notices.empty());
+}
+
 }  // namespace
 }  // namespace morvalin
