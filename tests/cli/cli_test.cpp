@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -257,6 +259,49 @@ TEST_F(CliTest, InterruptStopsAtTheNextFileAndWritesNoReport) {
   // The stop is quiet but for what had already gone.
   EXPECT_EQ(ReadWholeFile(out), "Cancelled. " + std::to_string(moved) + (moved == 1 ? " file" : " files") +
                                     " had already gone to the recycle bin.\n");
+}
+
+// Under a locale whose character set is not UTF-8 the report still holds
+// each path's bytes, so every line names the real file: converted, a name
+// outside the set would turn into "?" and name none (or another one).
+TEST_F(CliTest, ReportUnderALatin1LocaleNamesTheRealFilesByteForByte) {
+  const std::string locales = scratch_.MakeDir("locales");
+  const std::string locale = "en_US.ISO-8859-1";
+  const std::string env = "LOCPATH=" + Quoted(locales) + " LC_ALL=" + locale;
+  if (std::system(("localedef -i en_US -f ISO-8859-1 " + Quoted(locales + "/" + locale) + " >/dev/null 2>&1")
+                      .c_str()) != 0) {
+    GTEST_SKIP() << "localedef cannot build " << locale << " here (package locales missing)";
+  }
+  const std::string charmap = scratch_ / "charmap";
+  ASSERT_EQ(std::system((env + " locale charmap >" + Quoted(charmap) + " 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(ReadWholeFile(charmap), "ISO-8859-1\n") << "the test would not show anything";
+
+  const std::vector<std::string> names = {"caf\xC3\xA9.dds",                  // UTF-8 e-acute
+                                          "na\xEFve.dds",                      // a Latin-1 byte
+                                          "\xE6\x97\xA5\xE6\x9C\xAC.dds",  // outside the set
+                                          "caf?.dds",                          // what a conversion gave
+                                          "plain.dds"};
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < names.size(); ++i) {
+    tree_.WriteFile("base/" + std::to_string(i) + ".dds", "content " + std::to_string(i));
+    expected.push_back(tree_.WriteFile("mods/" + names[i], "content " + std::to_string(i)));
+  }
+  tree_.WriteFile("mods/unique.dds", "in no list");
+  const std::string cli = " " + Quoted(MORVALIN_CLI_PATH) + " ";
+  Result made = Run(env + cli + "make-hash-list " + Quoted(tree_ / "base") + DataDir(), "env");
+  ASSERT_EQ(made.status, 0) << made.err;
+  Result tested = Run(env + cli + "test-run " + Quoted(tree_ / "mods") + DataDir(), "env");
+  ASSERT_EQ(tested.status, 0) << tested.err;
+
+  std::vector<std::string> lines;
+  const std::string report = ReadWholeFile(data_ / "DeleteTextures.txt");
+  for (size_t start = 0, end; (end = report.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(report.substr(start, end - start));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(lines, expected);
+  for (const std::string& line : lines) EXPECT_EQ(ReadWholeFile(line).rfind("content ", 0), 0u) << line;
 }
 
 TEST_F(CliTest, WrongCallsPrintUsageAndExitWithTwo) {
