@@ -95,7 +95,10 @@ TEST_F(MoveSafetyTest, WhatLinksLeadOutToIsListedAndCountedButStays) {
   tree_.WriteFile("mods/own.dds", "abc");
   tree_.WriteFile("mods/inner/real.dds", "abc");
   fs::create_symlink("../base", tree_ / "mods/basegame");        // folder link, relative
-  fs::create_symlink(base + "/deep", tree_ / "mods/absolute");   // folder link, absolute
+  // A folder link, absolute, to a folder of its own: one reached through
+  // two links would be searched once only, under the first name.
+  tree_.WriteFile("other/b.dds", "abc");
+  fs::create_symlink(tree_ / "other", tree_ / "mods/absolute");
   fs::create_symlink("../base/a.dds", tree_ / "mods/single.dds");  // file link
   fs::create_symlink("hop.dds", tree_ / "mods/chain.dds");        // a chain that ends outside
   fs::create_symlink("../base/deep/b.dds", tree_ / "mods/hop.dds");
@@ -115,6 +118,7 @@ TEST_F(MoveSafetyTest, WhatLinksLeadOutToIsListedAndCountedButStays) {
   for (const std::string& path : go) EXPECT_TRUE(InTrash(path)) << path;
   EXPECT_EQ(ReadWholeFile(tree_ / "base/a.dds"), "abc");
   EXPECT_EQ(ReadWholeFile(tree_ / "base/deep/b.dds"), "abc");
+  EXPECT_EQ(ReadWholeFile(tree_ / "other/b.dds"), "abc");
   ASSERT_EQ(ui.warnings.size(), 1u);
   EXPECT_EQ(ui.warnings[0].rfind("6 of 9 duplicates stayed in place; the first, \"", 0), 0u) << ui.warnings[0];
   EXPECT_NE(ui.warnings[0].find(std::string("\": ") + kOutside + ". DeleteTextures.txt lists all duplicates."),
@@ -268,16 +272,25 @@ TEST_F(MoveSafetyTest, APartWayStopNamesWhatHadAlreadyGone) {
   // Asks the run to stop once the trash has taken `moves` files.
   class CancelAfterMoves final : public EnvWrapper {
    public:
-    CancelAfterMoves(FrontEnd& ui, int moves) : EnvWrapper(Env::Default()), ui_(ui), moves_(moves) {}
+    // After `moves` moves: `then`, or a cancel when there is none.
+    CancelAfterMoves(FrontEnd& ui, int moves, std::function<void()> then)
+        : EnvWrapper(Env::Default()), ui_(ui), moves_(moves), then_(std::move(then)) {}
     TrashResult MoveToTrash(const std::string& path) override {
       TrashResult result = EnvWrapper::MoveToTrash(path);
-      if (--moves_ == 0) ui_.Monitor().RequestCancel();
+      if (--moves_ == 0) {
+        if (then_) {
+          then_();
+        } else {
+          ui_.Monitor().RequestCancel();
+        }
+      }
       return result;
     }
 
    private:
     FrontEnd& ui_;
     int moves_;
+    std::function<void()> then_;
   };
   struct Case {
     const char* what;
@@ -285,6 +298,7 @@ TEST_F(MoveSafetyTest, APartWayStopNamesWhatHadAlreadyGone) {
     int cancelAfter;  // moves before the cancel; 0: none
     std::string errorStart;
     std::string ending;
+    std::function<void()> afterMoves = nullptr;  // instead of the cancel
   };
   const std::string report = ReportPath();
   const Case cases[] = {
@@ -300,8 +314,11 @@ TEST_F(MoveSafetyTest, APartWayStopNamesWhatHadAlreadyGone) {
          tree.WriteFile("sub/later/c.dds", "abc");
        },
        0, "Cannot open file", ""},
+      // Found before the first move: nothing has gone.
       {"report that cannot be written", [&](TempDir&) { fs::create_directory(report); }, 0, "Cannot create file",
-       ". 3 files had already gone to the recycle bin"},
+       ""},
+      {"report that cannot be written by the time of the save", [](TempDir&) {}, 3, "Cannot create file",
+       ". 3 files had already gone to the recycle bin", [&] { fs::create_directory(report); }},
       {"cancel after one move", [](TempDir&) {}, 1, "Cancelled", ". 1 file had already gone to the recycle bin"},
       {"cancel after two moves", [](TempDir&) {}, 2, "Cancelled", ". 2 files had already gone to the recycle bin"},
   };
@@ -314,7 +331,7 @@ TEST_F(MoveSafetyTest, APartWayStopNamesWhatHadAlreadyGone) {
     fs::remove_all(report);
     c.arrange(tree);
     FakeFrontEnd ui(tree.Path());
-    CancelAfterMoves env(ui, c.cancelAfter);
+    CancelAfterMoves env(ui, c.cancelAfter, c.afterMoves);
     try {
       ScanForDuplicates(ui, AppPath(), ScanMode::Move, env);
       ADD_FAILURE() << "the run did not stop";
