@@ -132,7 +132,10 @@ TEST_F(MoveSafetyTest, AFileReachedTwiceInsideTheFolderGoesOnceWithoutWarning) {
   tree_.WriteFile("mods/real/a.dds", "abc");
   fs::create_symlink("real", tree_ / "mods/alias");
   const Shown ui = Scan(tree_ / "mods");
-  EXPECT_EQ(ReportText(), Lines({tree_ / "mods/alias/a.dds", tree_ / "mods/real/a.dds"}));
+  // The search lists the folder once, under the name it met first.
+  const std::string report = ReportText();
+  EXPECT_TRUE(report == Lines({tree_ / "mods/alias/a.dds"}) || report == Lines({tree_ / "mods/real/a.dds"}))
+      << report;
   EXPECT_FALSE(Exists(tree_ / "mods/real/a.dds"));
   EXPECT_TRUE(InTrash(tree_ / "mods/real/a.dds") || InTrash(tree_ / "mods/alias/a.dds"));
   EXPECT_TRUE(ui.warnings.empty()) << ui.warnings[0];
