@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <random>
 #include <span>
@@ -14,6 +13,7 @@
 #include "scan/md5_lanes.h"
 #include "scan/md5_stream.h"
 #include "scan/multi_md5.h"
+#include "scan/multi_md5/kernel_param.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -74,12 +74,8 @@ std::vector<Message> MixedMessages(size_t randomCount) {
   return messages;
 }
 
-class LaneKernel : public ::testing::TestWithParam<Md5Kernel> {
+class LaneKernel : public EachMd5Kernel {
  protected:
-  void SetUp() override {
-    if (!Md5KernelSupported(GetParam())) GTEST_SKIP() << Md5KernelName(GetParam()) << " not on this processor";
-  }
-
   // Digests `messages` in one call to the kernel and checks each digest.
   static void ExpectDigests(const std::vector<Message>& messages, const std::string& round) {
     std::vector<std::span<const uint8_t>> buffers;
@@ -92,14 +88,6 @@ class LaneKernel : public ::testing::TestWithParam<Md5Kernel> {
     }
   }
 };
-
-std::string KernelTestName(const ::testing::TestParamInfo<Md5Kernel>& info) {
-  std::string name;
-  for (const char* c = Md5KernelName(info.param); *c != 0; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-  }
-  return name;
-}
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, LaneKernel, ::testing::ValuesIn(kAllMd5Kernels), KernelTestName);
 

@@ -15,6 +15,7 @@
 
 #include "bench/openssl_reference.h"
 #include "platform/errors.h"
+#include "scan/multi_md5/kernel_param.h"
 #include "support/temp_dir.h"
 
 namespace morvalin {
@@ -44,20 +45,7 @@ std::vector<std::vector<uint8_t>> MixedMessages(size_t randomCount) {
   return messages;
 }
 
-class MultiMd5 : public ::testing::TestWithParam<Md5Kernel> {
- protected:
-  void SetUp() override {
-    if (!Md5KernelSupported(GetParam())) GTEST_SKIP() << Md5KernelName(GetParam()) << " not on this processor";
-  }
-};
-
-std::string KernelTestName(const ::testing::TestParamInfo<Md5Kernel>& info) {
-  std::string name;
-  for (const char* c = Md5KernelName(info.param); *c != 0; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-  }
-  return name;
-}
+class MultiMd5 : public EachMd5Kernel {};
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, MultiMd5, ::testing::ValuesIn(kAllMd5Kernels), KernelTestName);
 
