@@ -5,7 +5,7 @@
 
 namespace morvalin {
 
-TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShortfalls& shortfalls) {
+TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShortfalls& shortfalls, Env& env) {
   ui.Monitor().Start(CommandPhase::Searching);
   TStringList files;
   CommandMonitor& monitor = ui.Monitor();
@@ -16,7 +16,7 @@ TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShort
   };
   SearchReport report;
   options.report = &report;
-  options.fileSystem = ui.searchFileSystem;
+  options.env = &env;
   FindFiles(files, folder, kTextureMask, options);
   Shortfall& passedOver = shortfalls.passedOverFolders;
   passedOver.count = static_cast<int64_t>(report.foldersPassedOver);

@@ -60,7 +60,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& appPath, ScanMode mode, 
   if (mode == ScanMode::Move) chosen.identity = env.IdentifyPath(*folder, chosen.error);
 
   CommandShortfalls shortfalls;
-  const TStringList files = SearchTextures(ui, *folder, shortfalls);
+  const TStringList files = SearchTextures(ui, *folder, shortfalls, env);
   // The search comes first: a missing hash list is reported after it, before
   // any file is read.
   TStringList hashes;

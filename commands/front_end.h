@@ -9,8 +9,6 @@
 
 namespace morvalin {
 
-class SearchFileSystem;
-
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
@@ -33,8 +31,6 @@ class FrontEnd {
   CommandMonitor& Monitor() { return monitor_; }
   // Digest workers of a command; 0 lets the command choose.
   unsigned digestWorkers = 0;
-  // The folders as the search reads them; the real file system when null.
-  SearchFileSystem* searchFileSystem = nullptr;
 
  private:
   CommandMonitor monitor_;

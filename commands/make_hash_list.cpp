@@ -2,11 +2,31 @@
 
 #include "commands/command_steps.h"
 #include "commands/texts.h"
+#include "platform/errors.h"
 #include "platform/file_stream.h"
 
 namespace morvalin {
 
-void MakeNewHashList(FrontEnd& ui, const std::string& appPath) {
+namespace {
+
+// With folders passed over, a new hash list may hold fewer records than
+// the one it replaces because of them; the warning then says so. An old
+// list that cannot be read is no reason to stop.
+void NoteShorterHashList(const std::string& path, int records, CommandShortfalls& shortfalls) {
+  TStringList old;
+  try {
+    old.LoadFromFile(path);
+  } catch (const Exception&) {
+    return;
+  }
+  if (records >= old.Count()) return;
+  shortfalls.hashListRecordsBefore = old.Count();
+  shortfalls.hashListRecordsNow = records;
+}
+
+}  // namespace
+
+void MakeNewHashList(FrontEnd& ui, const std::string& appPath, Env& env) {
   CommandMonitor& monitor = ui.Monitor();
   monitor.Reset();
   const auto folder = ui.ChooseFolder(appPath);
@@ -18,7 +38,7 @@ void MakeNewHashList(FrontEnd& ui, const std::string& appPath) {
   CheckCanReplace(hashListPath);
 
   CommandShortfalls shortfalls;
-  TStringList list = SearchTextures(ui, *folder, shortfalls);
+  TStringList list = SearchTextures(ui, *folder, shortfalls, env);
   {
     // Each path is replaced by its digest; a file that cannot be read stops
     // the command here, before the old hash list is touched.
@@ -28,6 +48,7 @@ void MakeNewHashList(FrontEnd& ui, const std::string& appPath) {
   monitor.Start(CommandPhase::Writing);
   SortUnique(list);
   monitor.ThrowIfCancelled();
+  if (!shortfalls.passedOverFolders.Empty()) NoteShorterHashList(hashListPath, list.Count(), shortfalls);
   list.SaveToFile(hashListPath);
   ui.SetStatusText(RecordCountStatusText(list.Count()));
   ShowNoticeAndShortfalls(ui, kHashListDoneNotice, shortfalls);

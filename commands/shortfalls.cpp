@@ -54,8 +54,13 @@ std::string CommandShortfalls::WarningText() const {
                       FirstOf(leftOutOfReport));
   }
   if (!passedOverFolders.Empty()) {
-    AddLine(text, Counted(passedOverFolders.count, "folder was", "folders were") + " passed over" +
-                      FirstOf(passedOverFolders));
+    std::string line =
+        Counted(passedOverFolders.count, "folder was", "folders were") + " passed over" + FirstOf(passedOverFolders);
+    if (hashListRecordsBefore >= 0) {
+      line += std::string(" ") + kHashListFileName + " now holds " + std::to_string(hashListRecordsNow) +
+              " records; it held " + std::to_string(hashListRecordsBefore) + " before.";
+    }
+    AddLine(text, line);
   }
   return text;
 }

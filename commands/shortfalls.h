@@ -34,6 +34,10 @@ struct CommandShortfalls {
   // Duplicates left out of the report, as a list file cannot hold their
   // names.
   Shortfall leftOutOfReport;
+  // A hash list replaced by a shorter one while folders were passed over:
+  // the records it held before (-1 when that did not happen) and now.
+  int64_t hashListRecordsBefore = -1;
+  int64_t hashListRecordsNow = 0;
 
   // The warning, or nothing when nothing fell short.
   std::string WarningText() const;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/dir_listing.h"
 #include "platform/file_identity.h"
 #include "platform/real_location.h"
 #include "platform/trash.h"
@@ -24,6 +25,11 @@ class Env {
   virtual Placement PlaceInFolder(const std::string& path, const FileIdentity& folder, std::string& error) = 0;
   virtual bool FileExistsFollowingLinks(const std::string& path) = 0;
   virtual TrashResult MoveToTrash(const std::string& path) = 0;
+  // The folder listing of the texture search.
+  virtual int GetFolderId(const std::string& folder, FolderId& id) = 0;
+  virtual int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask,
+                        uint32_t attrMask, TSearchRec& rec) = 0;
+  virtual int FindNext(TDirectorySearch& listing, TSearchRec& rec) = 0;
 };
 
 // Passes every call on to another Env; a test overrides the calls it wants
@@ -40,6 +46,12 @@ class EnvWrapper : public Env {
   }
   bool FileExistsFollowingLinks(const std::string& path) override { return target_.FileExistsFollowingLinks(path); }
   TrashResult MoveToTrash(const std::string& path) override { return target_.MoveToTrash(path); }
+  int GetFolderId(const std::string& folder, FolderId& id) override { return target_.GetFolderId(folder, id); }
+  int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask, uint32_t attrMask,
+                TSearchRec& rec) override {
+    return target_.FindFirst(listing, folder, mask, attrMask, rec);
+  }
+  int FindNext(TDirectorySearch& listing, TSearchRec& rec) override { return target_.FindNext(listing, rec); }
 
   Env& Target() const { return target_; }
 

@@ -9,14 +9,6 @@
 
 namespace morvalin {
 
-int SearchFileSystem::IdentifyFolder(const std::string& folder, FolderId& id) { return GetFolderId(folder, id); }
-
-int SearchFileSystem::ListFirst(TDirectorySearch& listing, const std::string& folder, TSearchRec& rec) {
-  return listing.FindFirst(folder, "*", kFolderPassMask, rec);
-}
-
-int SearchFileSystem::ListNext(TDirectorySearch& listing, TSearchRec& rec) { return listing.FindNext(rec); }
-
 namespace {
 
 constexpr char kSeparator = kPathSeparator;
@@ -38,8 +30,8 @@ std::string ShownFolder(const std::string& folder) {
 
 class Search {
  public:
-  Search(TStringList& list, const std::string& mask, const SearchOptions& options, SearchFileSystem& fileSystem)
-      : list_(list), mask_(mask), options_(options), fileSystem_(fileSystem) {}
+  Search(TStringList& list, const std::string& mask, const SearchOptions& options, Env& env)
+      : list_(list), mask_(mask), options_(options), env_(env) {}
 
   // One level of the search.
   void Folder(std::string folder) {
@@ -49,7 +41,7 @@ class Search {
     // lie, so neither a loop nor a tree of links to the same folders can
     // make the search repeat itself.
     FolderId id;
-    if (const int error = fileSystem_.IdentifyFolder(folder, id); error != 0) {
+    if (const int error = env_.GetFolderId(folder, id); error != 0) {
       PassOver(folder, error);
       return;
     }
@@ -62,9 +54,9 @@ class Search {
     {
       TDirectorySearch listing;
       TSearchRec rec;
-      int result = fileSystem_.ListFirst(listing, folder, rec);
+      int result = env_.FindFirst(listing, folder, "*", kFolderPassMask, rec);
       if ((result == 0 || IsEndOfListing(result)) && options_.report != nullptr) ++options_.report->foldersListed;
-      for (; result == 0; result = fileSystem_.ListNext(listing, rec)) {
+      for (; result == 0; result = env_.FindNext(listing, rec)) {
         if ((rec.Attr & faDirectory) != 0) {
           if (rec.Name[0] != '.') subfolders.push_back(folder + rec.Name);
         } else if (MatchesMask(rec.Name, mask_)) {
@@ -92,7 +84,7 @@ class Search {
   TStringList& list_;
   const std::string& mask_;
   const SearchOptions& options_;
-  SearchFileSystem& fileSystem_;
+  Env& env_;
   std::unordered_set<FolderId, FolderIdHash> visited_;
 };
 
@@ -111,8 +103,7 @@ void FindFiles(TStringList& list, const std::string& folder, const std::string& 
 
 void FindFiles(TStringList& list, const std::string& folder, const std::string& mask,
                const SearchOptions& options) {
-  SearchFileSystem real;
-  Search search(list, mask, options, options.fileSystem != nullptr ? *options.fileSystem : real);
+  Search search(list, mask, options, options.env != nullptr ? *options.env : Env::Default());
   search.Folder(folder);
 }
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/dir_listing.h"
+#include "platform/env.h"
 #include "store/string_list.h"
 
 namespace morvalin {
@@ -35,22 +35,12 @@ struct SearchReport {
   std::string firstReason;
 };
 
-// The folders as the search reads them: the real file system unless a test
-// wraps it to make one step fail.
-class SearchFileSystem {
- public:
-  virtual ~SearchFileSystem() = default;
-  virtual int IdentifyFolder(const std::string& folder, FolderId& id);
-  // Starts the listing of every entry of `folder` (which ends in the
-  // separator).
-  virtual int ListFirst(TDirectorySearch& listing, const std::string& folder, TSearchRec& rec);
-  virtual int ListNext(TDirectorySearch& listing, TSearchRec& rec);
-};
-
 struct SearchOptions {
   std::function<void()> afterEachFolder;
-  SearchReport* report = nullptr;            // filled when given
-  SearchFileSystem* fileSystem = nullptr;    // the real one when not given
+  SearchReport* report = nullptr;  // filled when given
+  // The folders as the search reads them: the real file system unless a
+  // test wraps it to make one step fail.
+  Env* env = nullptr;
 };
 
 void FindFiles(TStringList& list, const std::string& folder, const std::string& mask,

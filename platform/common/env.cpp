@@ -14,6 +14,12 @@ class RealEnv final : public Env {
   }
   bool FileExistsFollowingLinks(const std::string& path) override { return morvalin::FileExistsFollowingLinks(path); }
   TrashResult MoveToTrash(const std::string& path) override { return morvalin::MoveToTrash(path); }
+  int GetFolderId(const std::string& folder, FolderId& id) override { return morvalin::GetFolderId(folder, id); }
+  int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask, uint32_t attrMask,
+                TSearchRec& rec) override {
+    return listing.FindFirst(folder, mask, attrMask, rec);
+  }
+  int FindNext(TDirectorySearch& listing, TSearchRec& rec) override { return listing.FindNext(rec); }
 };
 
 }  // namespace

@@ -2,6 +2,9 @@
 // the binding of the buttons to the commands.
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -233,6 +236,57 @@ TEST_F(FormTest, MoveShowsOneWarningBoxAfterTheNoticeWhenDuplicatesStayed) {
   EXPECT_FALSE(fs::exists(inside));
   EXPECT_TRUE(fs::exists(dir_ / "base/a.dds"));
   EXPECT_TRUE(fs::exists(dir_ / "base/b.dds"));
+}
+
+// While alive, this thread and the threads it starts lose root's right to
+// read any folder (the effective capabilities to override and to bypass
+// read and search checks), so permissions stop them as they stop a user.
+class WithoutOverridingPermissions {
+ public:
+  WithoutOverridingPermissions() {
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    dropped_ = syscall(SYS_capset, &header_, reduced) == 0;
+  }
+  ~WithoutOverridingPermissions() {
+    if (dropped_) syscall(SYS_capset, &header_, saved_);
+  }
+
+ private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[2]{};
+  bool dropped_ = false;
+};
+
+// A folder that cannot be listed is passed over, and one warning box after
+// the notice says how many and which was the first.
+TEST_F(FormTest, FoldersThatCannotBeListedAreToldInOneWarningBox) {
+  const std::string inside = dir_.WriteFile("tex/c.dds", "texture bytes");
+  dir_.WriteFile("tex/locked/d.dds", "texture bytes");
+  dir_.WriteFile("HashList.db", morvalin::GetFileHash(inside) + "\r\n");
+  TForm1 form(ExeName(), dialogs_);
+  dialogs_.folderToChoose = dir_ / "tex";
+  fs::permissions(dir_ / "tex/locked", fs::perms::none);
+  {
+    WithoutOverridingPermissions asAUser;
+    std::error_code ec;
+    fs::directory_iterator probe(dir_ / "tex/locked", ec);
+    if (!ec) {
+      fs::permissions(dir_ / "tex/locked", fs::perms::owner_all);
+      GTEST_SKIP() << "this process may list any folder and cannot give up that right";
+    }
+    form.Button2->click();
+  }
+  fs::permissions(dir_ / "tex/locked", fs::perms::owner_all);
+  ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
+  EXPECT_EQ(dialogs_.notices, std::vector<std::string>{"Done! DeleteTextures.txt was created"});
+  EXPECT_EQ(dialogs_.warnings, std::vector<std::string>{"1 folder was passed over; the first, \"" +
+                                                        (dir_ / "tex/locked") + "\": Permission denied."});
+  EXPECT_EQ(dialogs_.warningAfterNotices, std::vector<size_t>{1});
+  EXPECT_EQ(dialogs_.boxesOverProgress, 0);
+  EXPECT_EQ(ReadWholeFile(dir_ / "DeleteTextures.txt"), inside + "\r\n");
 }
 
 TEST_F(FormTest, AFailingCommandShowsTheErrorBoxAndTheWindowGoesOn) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/as_nobody.h"
 #include "support/temp_dir.h"
 #include "support/trash_home.h"
 
@@ -177,6 +178,38 @@ TEST_F(CliTest, ATrashThatRefusesLeavesTheFilesAndExitsWithThree) {
     EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"), texture + "\r\n");
     umount2(folder.c_str(), MNT_DETACH);
   }
+}
+
+// Run as an ordinary user, a folder it may not list is passed over but
+// told: on standard error after the notice, with the "done, but" status.
+TEST_F(CliTest, FoldersThatCannotBeListedAreToldWithStatusThree) {
+  const auto asNobody = testing::AsNobodyCommandPrefix();
+  if (!asNobody) GTEST_SKIP() << "setpriv is missing, and this runs as root, which may list any folder";
+  tree_.WriteFile("mods/a.dds", "abc");
+  tree_.WriteFile("mods/locked/b.dds", "abc");
+  const std::string list = "0cc175b9c0f1b6a831c399e269772661\r\n900150983cd24fb0d6963f7d28e17f72\r\n";
+  data_.WriteFile("HashList.db", list);
+  testing::OpenToOthers(tree_ / "mods/a.dds");
+  fs::permissions(data_ / "HashList.db", fs::perms::others_read | fs::perms::others_write, fs::perm_options::add);
+  fs::permissions(data_.Path(), fs::perms::all);
+  fs::permissions(tree_ / "mods/locked", fs::perms::none);
+  const std::string cli = *asNobody + Quoted(MORVALIN_CLI_PATH);
+
+  Result tested = RunShell(cli + " test-run " + Quoted(tree_ / "mods") + DataDir());
+  EXPECT_EQ(tested.status, 3) << tested.err;
+  EXPECT_EQ(tested.out, "Done! DeleteTextures.txt was created\n");
+  EXPECT_EQ(tested.err, "1 folder was passed over; the first, \"" + (tree_ / "mods/locked") +
+                            "\": Permission denied.\n");
+  EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"), (tree_ / "mods/a.dds") + "\r\n");
+
+  // The chosen folder itself: the list it replaces held two records.
+  fs::permissions(tree_ / "mods", fs::perms::owner_all);
+  Result made = RunShell(cli + " make-hash-list " + Quoted(tree_ / "mods") + DataDir());
+  EXPECT_EQ(made.status, 3) << made.err;
+  EXPECT_EQ(made.out, "Current hash list: 0 records\nDone! HashList.db was created\n");
+  EXPECT_EQ(made.err, "1 folder was passed over; the first, \"" + (tree_ / "mods") +
+                          "\": Permission denied. HashList.db now holds 0 records; it held 2 before.\n");
+  fs::permissions(tree_ / "mods/locked", fs::perms::owner_all);
 }
 
 TEST_F(CliTest, HelpNamesEveryExitStatus) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+
 #include "command_fixture.h"
+#include "platform/env.h"
 #include "platform/errors.h"
 
 namespace morvalin {
@@ -107,6 +112,52 @@ TEST_F(MakeHashListTest, UnwritableHashListIsReportedBeforeTheDigest) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(HashListPath()));
   EXPECT_TRUE(ui.notices.empty());
+}
+
+// The real file system, but one folder that cannot be listed.
+class UnlistableFolder final : public EnvWrapper {
+ public:
+  explicit UnlistableFolder(std::string folder) : EnvWrapper(Env::Default()), folder_(std::move(folder) + "/") {}
+  int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask, uint32_t attrMask,
+                TSearchRec& rec) override {
+    if (folder == folder_) return EACCES;
+    return EnvWrapper::FindFirst(listing, folder, mask, attrMask, rec);
+  }
+
+ private:
+  std::string folder_;
+};
+
+// Folders passed over reach the user in a warning after the notice, which
+// also says when the new list is shorter than the one it replaced.
+TEST_F(MakeHashListTest, FoldersPassedOverAreToldAfterTheNotice) {
+  tree_.WriteFile("a.dds", "a");
+  tree_.WriteFile("locked/abc.dds", "abc");
+  tree_.WriteFile("locked/md.dds", "message digest");
+  const std::string passedOver = "1 folder was passed over; the first, \"" + (tree_ / "locked") +
+                                 "\": Permission denied.";
+  struct Case {
+    const char* what;
+    std::optional<std::string> before;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"a longer list replaced", std::string(kMd5OfA) + "\r\n" + kMd5OfAbc + "\r\n" + kMd5OfDigest + "\r\n",
+       passedOver + " HashList.db now holds 1 records; it held 3 before."},
+      {"a list as long", std::string(kMd5OfDigest) + "\r\n", passedOver},
+      {"no list before", std::nullopt, passedOver},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(HashListPath());
+    if (c.before) data_.WriteFile("HashList.db", *c.before);
+    UnlistableFolder env(tree_ / "locked");
+    FakeFrontEnd ui(tree_.Path());
+    MakeNewHashList(ui, AppPath(), env);
+    EXPECT_EQ(HashListText(), std::string(kMd5OfA) + "\r\n") << c.what;
+    EXPECT_EQ(ui.notices, std::vector<std::string>{"Done! HashList.db was created"}) << c.what;
+    EXPECT_EQ(ui.warnings, std::vector<std::string>{c.warning}) << c.what;
+    EXPECT_EQ(ui.warningAfterNotices, std::vector<size_t>{1}) << c.what;
+  }
 }
 
 }  // namespace

@@ -303,23 +303,24 @@ TEST(FindFiles, LinkDiamondsSearchEachFolderOnce) {
 
 // The real file system, with the listing of one folder failing after it
 // delivered a given number of entries, as a failing disk would.
-class FailingListing : public SearchFileSystem {
+class FailingListing : public EnvWrapper {
  public:
   FailingListing(std::string folder, int entriesBeforeFailure)
-      : folder_(std::move(folder)), entriesBeforeFailure_(entriesBeforeFailure) {}
+      : EnvWrapper(Env::Default()), folder_(std::move(folder)), entriesBeforeFailure_(entriesBeforeFailure) {}
 
-  int ListFirst(TDirectorySearch& listing, const std::string& folder, TSearchRec& rec) override {
+  int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask, uint32_t attrMask,
+                TSearchRec& rec) override {
     failing_ = folder == folder_;
     delivered_ = 0;
     if (failing_ && entriesBeforeFailure_ == 0) return EIO;
-    return Count(SearchFileSystem::ListFirst(listing, folder, rec));
+    return Count(EnvWrapper::FindFirst(listing, folder, mask, attrMask, rec));
   }
-  int ListNext(TDirectorySearch& listing, TSearchRec& rec) override {
+  int FindNext(TDirectorySearch& listing, TSearchRec& rec) override {
     if (failing_ && delivered_ == entriesBeforeFailure_) {
       listing.Close();
       return EIO;
     }
-    return Count(SearchFileSystem::ListNext(listing, rec));
+    return Count(EnvWrapper::FindNext(listing, rec));
   }
 
  private:
@@ -361,12 +362,12 @@ TEST(FindFiles, ListingThatFailsIsReportedAndTheRestSearched) {
   };
   for (const Case& c : {Case{"b", 3, "fails part-way"}, Case{"b", 0, "cannot be listed at all"},
                         Case{"c", 0, "nothing below it is searched either"}}) {
-    FailingListing fileSystem(dir / c.folder + "/", c.entriesBeforeFailure);
+    FailingListing env(dir / c.folder + "/", c.entriesBeforeFailure);
     TStringList list;
     SearchReport report;
     SearchOptions options;
     options.report = &report;
-    options.fileSystem = &fileSystem;
+    options.env = &env;
     FindFiles(list, dir.Path(), "*.dds", options);
 
     std::set<std::string> expected = {dir / "a/a.dds", dir / "b/b1.dds", dir / "b/b2.dds", dir / "b/b3.dds",
