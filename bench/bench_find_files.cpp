@@ -57,6 +57,37 @@ void FindFilesOver100kFiles(benchmark::State& state) {
 
 BENCHMARK(FindFilesOver100kFiles)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// l0 .. l30, each holding a texture and two links to the next folder: each
+// folder is searched once, so the time grows with the levels, not with the
+// 2^30 ways through the links.
+void FindFilesThroughA30LevelLinkDiamond(benchmark::State& state) {
+  constexpr int kLevels = 30;
+  const std::string root = bench::ScratchFolder() + "/diamond-30";
+  if (!std::filesystem::exists(root + "/complete")) {
+    std::filesystem::remove_all(root);
+    for (int level = 0; level <= kLevels; ++level) {
+      const std::string folder = root + "/l" + std::to_string(level);
+      std::filesystem::create_directories(folder);
+      std::ofstream(folder + "/f.dds");
+      if (level == kLevels) continue;
+      for (const char* link : {"/a", "/b"}) {
+        std::filesystem::create_directory_symlink("../l" + std::to_string(level + 1), folder + link);
+      }
+    }
+    std::ofstream(root + "/complete");
+  }
+  int64_t paths = 0;
+  for (auto _ : state) {
+    TStringList list;
+    FindFiles(list, root + "/l0", "*.dds");
+    paths = list.Count();
+    benchmark::DoNotOptimize(list);
+  }
+  state.counters["matches"] = static_cast<double>(paths);
+}
+
+BENCHMARK(FindFilesThroughA30LevelLinkDiamond)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace morvalin
 
