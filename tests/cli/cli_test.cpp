@@ -1,12 +1,15 @@
 // End-to-end runs of the morvalin-cli program.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/child_process.h"
 #include "support/as_nobody.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "support/trash_home.h"
 
@@ -210,6 +213,37 @@ TEST_F(CliTest, FoldersThatCannotBeListedAreToldWithStatusThree) {
   EXPECT_EQ(made.err, "1 folder was passed over; the first, \"" + (tree_ / "mods") +
                           "\": Permission denied. HashList.db now holds 0 records; it held 2 before.\n");
   fs::permissions(tree_ / "mods/locked", fs::perms::owner_all);
+}
+
+// A folder whose path is longer than one system call takes is searched
+// like any other; a folder that cannot be reached says why instead of "does
+// not exist".
+TEST_F(CliTest, ChosenFolderOfAnyLengthOrUnreachableSaysWhy) {
+  std::string deep = tree_.Path();
+  const std::string name(200, 'd');
+  int fd = open(deep.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+  while (deep.size() <= PATH_MAX) {
+    ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+    const int next = openat(fd, name.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+    deep += "/" + name;
+  }
+  const int file = openat(fd, "deep.dds", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(write(file, "a", 1), 1);
+  close(file);
+  close(fd);
+
+  Result made = Run("make-hash-list " + Quoted(deep) + DataDir());
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out, "Current hash list: 1 records\nDone! HashList.db was created\n");
+  EXPECT_EQ(ReadWholeFile(data_ / "HashList.db"), "0cc175b9c0f1b6a831c399e269772661\r\n");
+
+  const std::string tooLong = tree_ / std::string(300, 'x');
+  Result refused = Run("make-hash-list " + Quoted(tooLong) + DataDir());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "Folder \"" + tooLong + "\" cannot be opened. File name too long.\n");
+  EXPECT_EQ(testing::RunShellCommand("rm -rf " + Quoted(tree_ / name)), 0);
 }
 
 TEST_F(CliTest, HelpNamesEveryExitStatus) {
