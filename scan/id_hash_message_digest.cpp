@@ -1,11 +1,13 @@
 #include "scan/id_hash_message_digest.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "scan/block_words.h"
 #include "scan/md4_compress.h"
 #include "scan/md5_compress.h"
+#include "scan/md_padding.h"
 
 namespace morvalin {
 
@@ -61,18 +63,10 @@ TIdBytes TIdHashMessageDigest4::NativeDigestFromStream(TIdStream& AStream, int64
     remaining -= request;
   }
 
-  FCBuffer[tail] = 0x80;
-  if (tail + 1 > 56) {
-    std::fill(FCBuffer.begin() + static_cast<ptrdiff_t>(tail) + 1, FCBuffer.end(), 0);
-    TransformBlock();
-    std::fill(FCBuffer.begin(), FCBuffer.begin() + 56, 0);
-  } else {
-    std::fill(FCBuffer.begin() + static_cast<ptrdiff_t>(tail) + 1, FCBuffer.begin() + 56, 0);
-  }
-  const uint64_t bitLength = length * 8;  // modulo 2^64, as the RFCs say
-  StoreLittleEndian32(FCBuffer.data() + 56, static_cast<uint32_t>(bitLength));
-  StoreLittleEndian32(FCBuffer.data() + 60, static_cast<uint32_t>(bitLength >> 32));
-  TransformBlock();
+  // The final blocks: the frame may need one more block than FCBuffer holds.
+  std::array<uint8_t, 2 * kBlockSize> last;
+  std::memcpy(last.data(), FCBuffer.data(), tail);
+  TransformBlocks(last.data(), WriteMdFinalBlocks(last.data(), tail, length));
 
   TIdBytes digest(16);
   StoreLittleEndian32(digest.data() + 0, FState.A);

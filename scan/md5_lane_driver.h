@@ -12,6 +12,7 @@
 #include <span>
 
 #include "scan/md5_lanes.h"
+#include "scan/md_padding.h"
 
 namespace morvalin {
 
@@ -32,20 +33,6 @@ enum class Md5LaneNext {
   Complete,  // the message's final blocks have been compressed
   Dropped,   // the message failed; the source has reported it
 };
-
-// Writes the final blocks of the message frame after the `tailBytes` (0 to
-// 63) last bytes of a message of `length` bytes, which stand at `tail`: the
-// 80h byte, zeros and the length in bits. `tail` has room for 128 bytes.
-// Returns the number of blocks, 1 or 2.
-inline size_t WriteMd5FinalBlocks(uint8_t* tail, size_t tailBytes, uint64_t length) {
-  const size_t blocks = tailBytes < 56 ? 1 : 2;
-  const size_t end = blocks * 64;
-  tail[tailBytes] = 0x80;
-  std::memset(tail + tailBytes + 1, 0, end - 8 - (tailBytes + 1));
-  const uint64_t bits = length * 8;  // wraps modulo 2^64, as RFC 1321 says
-  for (size_t i = 0; i < 8; ++i) tail[end - 8 + i] = static_cast<uint8_t>(bits >> (8 * i));
-  return blocks;
-}
 
 // Runs until the source has no message left. `widths` lists the kernels of
 // one family, widest first, ending with a one-lane kernel; as the last

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "scan/md5_compress.h"
+#include "scan/md_padding.h"
 
 namespace morvalin {
 
@@ -19,12 +20,12 @@ void Md5Stream::Update(const uint8_t* data, size_t count) {
   if (count == 0) return;
   length_ += count;
   if (filled_ > 0) {
-    const size_t take = std::min(count, block_.size() - filled_);
+    const size_t take = std::min(count, kMdBlockBytes - filled_);
     std::memcpy(block_.data() + filled_, data, take);
     filled_ += take;
     data += take;
     count -= take;
-    if (filled_ < block_.size()) return;
+    if (filled_ < kMdBlockBytes) return;
     Md5Compress(state_, block_.data(), 1);
     filled_ = 0;
   }
@@ -38,16 +39,7 @@ void Md5Stream::Update(const uint8_t* data, size_t count) {
 }
 
 std::string Md5Stream::FinishHex() {
-  const uint64_t bits = length_ * 8;  // wraps modulo 2^64, as RFC 1321 says
-  block_[filled_++] = 0x80;
-  if (filled_ > 56) {
-    std::memset(block_.data() + filled_, 0, 64 - filled_);
-    Md5Compress(state_, block_.data(), 1);
-    filled_ = 0;
-  }
-  std::memset(block_.data() + filled_, 0, 56 - filled_);
-  for (int i = 0; i < 8; ++i) block_[56 + i] = static_cast<uint8_t>(bits >> (8 * i));
-  Md5Compress(state_, block_.data(), 1);
+  Md5Compress(state_, block_.data(), WriteMdFinalBlocks(block_.data(), filled_, length_));
   filled_ = 0;
   return Md5StateToLowerHex(state_);
 }

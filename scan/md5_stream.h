@@ -22,7 +22,8 @@ class Md5Stream {
  private:
   uint32_t state_[4];
   uint64_t length_ = 0;
-  std::array<uint8_t, 64> block_{};
+  // The bytes of a partial block, with room for the two final blocks.
+  std::array<uint8_t, 128> block_{};
   size_t filled_ = 0;
 };
 

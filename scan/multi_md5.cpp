@@ -85,7 +85,7 @@ class BufferLanes {
     const std::span<const uint8_t> data = buffers_[lane.index];
     const size_t tailBytes = data.size() % 64;
     if (tailBytes > 0) std::memcpy(lane.tail, data.data() + data.size() - tailBytes, tailBytes);
-    segment = {lane.tail, WriteMd5FinalBlocks(lane.tail, tailBytes, data.size())};
+    segment = {lane.tail, WriteMdFinalBlocks(lane.tail, tailBytes, data.size())};
     lane.ended = true;
   }
 
@@ -176,7 +176,7 @@ class FileLanes {
     segment = {buffer, got / 64};
     if (got < readSize_) {
       const size_t whole = got / 64 * 64;
-      segment.count += WriteMd5FinalBlocks(buffer + whole, got - whole, lane.length);
+      segment.count += WriteMdFinalBlocks(buffer + whole, got - whole, lane.length);
       lane.ended = true;
       lane.identity = lane.file->Identity();
       lane.changedWhileRead = lane.file->ChangedWhileRead();
