@@ -28,6 +28,9 @@ TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShort
 PipelineOptions DigestOptionsFor(const FrontEnd& ui, const std::string& folder) {
   PipelineOptions options;
   options.workers = ui.digestWorkers != 0 ? ui.digestWorkers : DefaultDigestWorkers(folder);
+  if (ui.digestKernel) {
+    options.worker = [kernel = *ui.digestKernel](DigestJobs& jobs) { DigestJobsMultiBuffer(jobs, kernel); };
+  }
   return options;
 }
 

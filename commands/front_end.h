@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/command_monitor.h"
+#include "scan/multi_md5.h"
 
 namespace morvalin {
 
@@ -31,6 +32,8 @@ class FrontEnd {
   CommandMonitor& Monitor() { return monitor_; }
   // Digest workers of a command; 0 lets the command choose.
   unsigned digestWorkers = 0;
+  // The MD5 kernel; nothing: the fastest this processor has.
+  std::optional<Md5Kernel> digestKernel;
 
  private:
   CommandMonitor monitor_;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/fake_front_end.h"
 #include "support/temp_dir.h"
@@ -48,5 +49,42 @@ class CommandTest : public ::testing::Test {
   TempDir data_;
   TempDir tree_;
 };
+
+// Every kernel family this processor has, each by its widest kernel (which
+// hands over to the narrower ones as its lanes empty), at 1, 2 and 8 workers.
+struct KernelFamily {
+  Md5Kernel widest;
+  const char* name;
+};
+inline constexpr KernelFamily kKernelFamilies[] = {
+    {Md5Kernel::OneStream, "OneStream"}, {Md5Kernel::Avx2x16, "Avx2"}, {Md5Kernel::Avx512x32, "Avx512"}};
+
+inline std::vector<DigestSetting> DigestSettings() {
+  std::vector<DigestSetting> settings;
+  for (const KernelFamily& family : kKernelFamilies) {
+    if (!Md5KernelSupported(family.widest)) continue;
+    for (const unsigned workers : {1u, 2u, 8u}) settings.push_back({family.widest, workers});
+  }
+  return settings;
+}
+
+inline std::string DigestSettingName(const ::testing::TestParamInfo<DigestSetting>& info) {
+  std::string family;
+  for (const KernelFamily& known : kKernelFamilies) {
+    if (known.widest == info.param.kernel) family = known.name;
+  }
+  return family + "_" + std::to_string(info.param.workers) + "Workers";
+}
+
+// A command test that runs once for each way of digesting.
+class DigestingCommandTest : public CommandTest, public ::testing::WithParamInterface<DigestSetting> {
+ protected:
+  DigestingCommandTest() { FakeFrontEnd::digestSetting = GetParam(); }
+  ~DigestingCommandTest() override { FakeFrontEnd::digestSetting.reset(); }
+};
+
+#define MORVALIN_FOR_EACH_DIGEST_SETTING(Suite)                                                   \
+  INSTANTIATE_TEST_SUITE_P(Digests, Suite, ::testing::ValuesIn(::morvalin::testing::DigestSettings()), \
+                           ::morvalin::testing::DigestSettingName)
 
 }  // namespace morvalin::testing

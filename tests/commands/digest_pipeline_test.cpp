@@ -20,7 +20,7 @@ namespace morvalin {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CommandTest;
+using testing::DigestingCommandTest;
 using testing::FakeFrontEnd;
 using testing::TempDir;
 
@@ -152,7 +152,7 @@ TEST(DigestPipeline, EachResultCarriesTheFileReadAndWhetherItChangedMeanwhile) {
   }
 }
 
-class PipelineCommandTest : public CommandTest {
+class PipelineCommandTest : public DigestingCommandTest {
  protected:
   // `count` textures that are all in the hash list, in one folder.
   TStringList MakeDuplicates(int count) {
@@ -171,7 +171,7 @@ class PipelineCommandTest : public CommandTest {
   }
 };
 
-TEST_F(PipelineCommandTest, FirstFailingFileStopsMovesAfterItWithManyWorkers) {
+TEST_P(PipelineCommandTest, FirstFailingFileStopsMovesAfterItWithManyWorkers) {
   TStringList order = MakeDuplicates(60);
   // Break the file at position 25 of the search order.
   fs::remove(order[25]);
@@ -184,7 +184,7 @@ TEST_F(PipelineCommandTest, FirstFailingFileStopsMovesAfterItWithManyWorkers) {
   EXPECT_FALSE(Exists(ReportPath()));
 }
 
-TEST_F(PipelineCommandTest, CancelKeepsEarlierMovesAndWritesNothing) {
+TEST_P(PipelineCommandTest, CancelKeepsEarlierMovesAndWritesNothing) {
   TStringList order = MakeDuplicates(3000);
   data_.WriteFile("DeleteTextures.txt", "old\r\n");
   FakeFrontEnd ui(tree_.Path());
@@ -203,7 +203,7 @@ TEST_F(PipelineCommandTest, CancelKeepsEarlierMovesAndWritesNothing) {
   EXPECT_TRUE(ui.notices.empty());
 }
 
-TEST_F(PipelineCommandTest, CancelledHashListCommandWritesNothing) {
+TEST_P(PipelineCommandTest, CancelledHashListCommandWritesNothing) {
   data_.WriteFile("HashList.db", "old\r\n");
   tree_.WriteFile("a.dds", "a");
   // Cancelled as soon as the folder is chosen.
@@ -219,6 +219,8 @@ TEST_F(PipelineCommandTest, CancelledHashListCommandWritesNothing) {
   EXPECT_TRUE(ui.statusTexts.empty());
   EXPECT_TRUE(ui.notices.empty());
 }
+
+MORVALIN_FOR_EACH_DIGEST_SETTING(PipelineCommandTest);
 
 }  // namespace
 }  // namespace morvalin

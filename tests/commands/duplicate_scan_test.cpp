@@ -16,7 +16,7 @@ namespace morvalin {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CommandTest;
+using testing::DigestingCommandTest;
 using testing::FakeFrontEnd;
 using testing::kMd5OfA;
 using testing::kMd5OfAbc;
@@ -24,7 +24,7 @@ using testing::kMd5OfDigest;
 using testing::ReadWholeFile;
 using testing::TrashFolder;
 
-class DuplicateScanTest : public CommandTest {
+class DuplicateScanTest : public DigestingCommandTest {
  protected:
   // A hash list of "a" and "abc", and a tree with two copies of "abc", one
   // of "a" and one texture that is in no list.
@@ -42,7 +42,7 @@ class DuplicateScanTest : public CommandTest {
   }
 };
 
-TEST_F(DuplicateScanTest, TestRunReportsSortedDuplicatesAndMovesNothing) {
+TEST_P(DuplicateScanTest, TestRunReportsSortedDuplicatesAndMovesNothing) {
   FakeFrontEnd ui(tree_.Path());
   ScanForDuplicates(ui, AppPath(), ScanMode::Test);
   // Sorted ignoring case and by the locale: "a.DDS" before "Sub/...".
@@ -54,7 +54,7 @@ TEST_F(DuplicateScanTest, TestRunReportsSortedDuplicatesAndMovesNothing) {
   EXPECT_TRUE(ui.statusTexts.empty());
 }
 
-TEST_F(DuplicateScanTest, MoveRunReportsTheSameAndTrashesEachDuplicate) {
+TEST_P(DuplicateScanTest, MoveRunReportsTheSameAndTrashesEachDuplicate) {
   FakeFrontEnd ui(tree_.Path());
   ScanForDuplicates(ui, AppPath(), ScanMode::Move);
   EXPECT_EQ(ReportText(), ExpectedReport());
@@ -67,7 +67,7 @@ TEST_F(DuplicateScanTest, MoveRunReportsTheSameAndTrashesEachDuplicate) {
   EXPECT_TRUE(ui.warnings.empty()) << "nothing is said when every duplicate went";
 }
 
-TEST_F(DuplicateScanTest, NameThatIsNotUtf8IsReportedAndTrashedByteForByte) {
+TEST_P(DuplicateScanTest, NameThatIsNotUtf8IsReportedAndTrashedByteForByte) {
   const std::string odd = tree_ / "odd\xff\xfe.dds";
   tree_.WriteFile("odd\xff\xfe.dds", "abc");
   FakeFrontEnd ui(tree_.Path());
@@ -77,7 +77,7 @@ TEST_F(DuplicateScanTest, NameThatIsNotUtf8IsReportedAndTrashedByteForByte) {
   EXPECT_TRUE(fs::exists(TrashFolder() + "/files/odd\xff\xfe.dds"));
 }
 
-TEST_F(DuplicateScanTest, LineComparisonIgnoresCaseButNotBlanks) {
+TEST_P(DuplicateScanTest, LineComparisonIgnoresCaseButNotBlanks) {
   // Upper case matches; a trailing blank does not.
   data_.WriteFile("HashList.db",
                   std::string("900150983CD24FB0D6963F7D28E17F72\r\n") + kMd5OfA + " \r\n");
@@ -86,7 +86,7 @@ TEST_F(DuplicateScanTest, LineComparisonIgnoresCaseButNotBlanks) {
   EXPECT_EQ(ReportText(), (tree_ / "a.DDS") + "\r\n" + (tree_ / "Sub/b.dds") + "\r\n");
 }
 
-TEST_F(DuplicateScanTest, NoDuplicatesGivesEmptyReportAndStillNotifies) {
+TEST_P(DuplicateScanTest, NoDuplicatesGivesEmptyReportAndStillNotifies) {
   data_.WriteFile("HashList.db", std::string(kMd5OfDigest).replace(0, 1, "0") + "\r\n");
   data_.WriteFile("DeleteTextures.txt", "stale report\r\n");
   FakeFrontEnd ui(tree_.Path());
@@ -96,7 +96,7 @@ TEST_F(DuplicateScanTest, NoDuplicatesGivesEmptyReportAndStillNotifies) {
   EXPECT_EQ(ui.notices.size(), 1u);
 }
 
-TEST_F(DuplicateScanTest, CancellingChangesNothingInEitherMode) {
+TEST_P(DuplicateScanTest, CancellingChangesNothingInEitherMode) {
   data_.WriteFile("DeleteTextures.txt", "old\r\n");
   for (ScanMode mode : {ScanMode::Test, ScanMode::Move}) {
     FakeFrontEnd ui(std::nullopt);
@@ -107,7 +107,7 @@ TEST_F(DuplicateScanTest, CancellingChangesNothingInEitherMode) {
   }
 }
 
-TEST_F(DuplicateScanTest, MissingHashListStopsBeforeAnythingIsMoved) {
+TEST_P(DuplicateScanTest, MissingHashListStopsBeforeAnythingIsMoved) {
   fs::remove(HashListPath());
   FakeFrontEnd ui(tree_.Path());
   try {
@@ -121,7 +121,7 @@ TEST_F(DuplicateScanTest, MissingHashListStopsBeforeAnythingIsMoved) {
   EXPECT_TRUE(ui.notices.empty());
 }
 
-TEST_F(DuplicateScanTest, UnreadableTextureStopsWhereItIsAndKeepsEarlierMoves) {
+TEST_P(DuplicateScanTest, UnreadableTextureStopsWhereItIsAndKeepsEarlierMoves) {
   data_.WriteFile("DeleteTextures.txt", "old\r\n");
   // The top folder's files come before the subfolders' in search order, so the
   // broken link below Sub is reached after a.DDS was moved.
@@ -139,7 +139,7 @@ TEST_F(DuplicateScanTest, UnreadableTextureStopsWhereItIsAndKeepsEarlierMoves) {
 
 // A report that cannot be saved is reported before any file is read or
 // moved, not after the moves it should have listed.
-TEST_F(DuplicateScanTest, UnwritableReportFailsBeforeAnythingIsMoved) {
+TEST_P(DuplicateScanTest, UnwritableReportFailsBeforeAnythingIsMoved) {
   // Reading this one would stop the command with an open error.
   fs::create_symlink(tree_ / "missing-target", tree_ / "broken.dds");
   const std::string other = data_.WriteFile("elsewhere.txt", "not ours\r\n");
@@ -178,7 +178,7 @@ TEST_F(DuplicateScanTest, UnwritableReportFailsBeforeAnythingIsMoved) {
   }
 }
 
-TEST_F(DuplicateScanTest, FileTheTrashRefusesStaysAndIsStillListed) {
+TEST_P(DuplicateScanTest, FileTheTrashRefusesStaysAndIsStillListed) {
   // A plain file where the trash folder should be makes every move fail.
   fs::remove_all(TrashFolder());
   std::ofstream(TrashFolder()) << "not a folder";
@@ -189,6 +189,8 @@ TEST_F(DuplicateScanTest, FileTheTrashRefusesStaysAndIsStillListed) {
   EXPECT_TRUE(Exists(tree_ / "a.DDS"));
   EXPECT_TRUE(Exists(tree_ / "Sub/Deep/z.dds"));
 }
+
+MORVALIN_FOR_EACH_DIGEST_SETTING(DuplicateScanTest);
 
 }  // namespace
 }  // namespace morvalin

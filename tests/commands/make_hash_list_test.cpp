@@ -13,15 +13,15 @@
 namespace morvalin {
 namespace {
 
-using testing::CommandTest;
+using testing::DigestingCommandTest;
 using testing::FakeFrontEnd;
 using testing::kMd5OfA;
 using testing::kMd5OfAbc;
 using testing::kMd5OfDigest;
 
-class MakeHashListTest : public CommandTest {};
+class MakeHashListTest : public DigestingCommandTest {};
 
-TEST_F(MakeHashListTest, SavesEachDistinctDigestOnceSortedAndCountsThem) {
+TEST_P(MakeHashListTest, SavesEachDistinctDigestOnceSortedAndCountsThem) {
   tree_.WriteFile("one.dds", "abc");
   tree_.WriteFile("Sub/copy.DDS", "abc");
   tree_.WriteFile("Sub/Deep/a.dds", "a");
@@ -38,7 +38,7 @@ TEST_F(MakeHashListTest, SavesEachDistinctDigestOnceSortedAndCountsThem) {
   EXPECT_EQ(ui.notices, std::vector<std::string>{"Done! HashList.db was created"});
 }
 
-TEST_F(MakeHashListTest, SecondRunReplacesTheWholeList) {
+TEST_P(MakeHashListTest, SecondRunReplacesTheWholeList) {
   data_.WriteFile("HashList.db", std::string(kMd5OfA) + "\r\n" + kMd5OfDigest + "\r\n");
   tree_.WriteFile("only.dds", "abc");
   FakeFrontEnd ui(tree_.Path());
@@ -47,7 +47,7 @@ TEST_F(MakeHashListTest, SecondRunReplacesTheWholeList) {
   EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"Current hash list: 1 records"});
 }
 
-TEST_F(MakeHashListTest, TreeWithoutTexturesGivesEmptyListAndStillNotifies) {
+TEST_P(MakeHashListTest, TreeWithoutTexturesGivesEmptyListAndStillNotifies) {
   tree_.WriteFile("readme.txt", "no textures here");
   FakeFrontEnd ui(tree_.Path());
   MakeNewHashList(ui, AppPath());
@@ -57,7 +57,7 @@ TEST_F(MakeHashListTest, TreeWithoutTexturesGivesEmptyListAndStillNotifies) {
   EXPECT_EQ(ui.notices.size(), 1u);
 }
 
-TEST_F(MakeHashListTest, CancellingTheFolderChoiceChangesNothing) {
+TEST_P(MakeHashListTest, CancellingTheFolderChoiceChangesNothing) {
   data_.WriteFile("HashList.db", "old\r\n");
   tree_.WriteFile("a.dds", "a");
   FakeFrontEnd ui(std::nullopt);
@@ -67,7 +67,7 @@ TEST_F(MakeHashListTest, CancellingTheFolderChoiceChangesNothing) {
   EXPECT_TRUE(ui.notices.empty());
 }
 
-TEST_F(MakeHashListTest, UnreadableTextureStopsAndKeepsTheOldList) {
+TEST_P(MakeHashListTest, UnreadableTextureStopsAndKeepsTheOldList) {
   data_.WriteFile("HashList.db", "old\r\n");
   tree_.WriteFile("a.dds", "a");
   std::filesystem::create_symlink(tree_ / "missing-target", tree_ / "broken.dds");
@@ -85,7 +85,7 @@ TEST_F(MakeHashListTest, UnreadableTextureStopsAndKeepsTheOldList) {
   EXPECT_TRUE(ui.notices.empty());
 }
 
-TEST_F(MakeHashListTest, UnwritableHashListKeepsOldFileAndShowsNothing) {
+TEST_P(MakeHashListTest, UnwritableHashListKeepsOldFileAndShowsNothing) {
   const std::string old = std::string(kMd5OfA) + "\r\n";
   data_.WriteFile("HashList.db", old);
   std::filesystem::permissions(HashListPath(), std::filesystem::perms::owner_read);
@@ -99,7 +99,7 @@ TEST_F(MakeHashListTest, UnwritableHashListKeepsOldFileAndShowsNothing) {
 
 // A hash list that cannot be saved is reported before the first texture is
 // read (the broken link would stop the digest with an open error).
-TEST_F(MakeHashListTest, UnwritableHashListIsReportedBeforeTheDigest) {
+TEST_P(MakeHashListTest, UnwritableHashListIsReportedBeforeTheDigest) {
   tree_.WriteFile("a.dds", "a");
   std::filesystem::create_symlink(tree_ / "missing-target", tree_ / "broken.dds");
   data_.MakeDir("HashList.db");
@@ -130,7 +130,7 @@ class UnlistableFolder final : public EnvWrapper {
 
 // Folders passed over reach the user in a warning after the notice, which
 // also says when the new list is shorter than the one it replaced.
-TEST_F(MakeHashListTest, FoldersPassedOverAreToldAfterTheNotice) {
+TEST_P(MakeHashListTest, FoldersPassedOverAreToldAfterTheNotice) {
   tree_.WriteFile("a.dds", "a");
   tree_.WriteFile("locked/abc.dds", "abc");
   tree_.WriteFile("locked/md.dds", "message digest");
@@ -159,6 +159,8 @@ TEST_F(MakeHashListTest, FoldersPassedOverAreToldAfterTheNotice) {
     EXPECT_EQ(ui.warningAfterNotices, std::vector<size_t>{1}) << c.what;
   }
 }
+
+MORVALIN_FOR_EACH_DIGEST_SETTING(MakeHashListTest);
 
 }  // namespace
 }  // namespace morvalin

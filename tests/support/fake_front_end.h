@@ -7,12 +7,28 @@
 #include <vector>
 
 #include "commands/front_end.h"
+#include "scan/multi_md5.h"
 
 namespace morvalin::testing {
 
+// How the fake front ends created from now on have their commands digest:
+// a kernel and a worker count. The command tests run once for each.
+struct DigestSetting {
+  Md5Kernel kernel;
+  unsigned workers;
+};
+
 class FakeFrontEnd : public FrontEnd {
  public:
-  explicit FakeFrontEnd(std::optional<std::string> folder) : folder_(std::move(folder)) {}
+  explicit FakeFrontEnd(std::optional<std::string> folder) : folder_(std::move(folder)) {
+    if (digestSetting) {
+      digestKernel = digestSetting->kernel;
+      digestWorkers = digestSetting->workers;
+    }
+  }
+
+  // Nothing: the commands choose, as for the user.
+  static inline std::optional<DigestSetting> digestSetting;
 
   std::optional<std::string> ChooseFolder(const std::string& startFolder) override {
     chooserStarts.push_back(startFolder);
