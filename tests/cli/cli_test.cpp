@@ -58,32 +58,40 @@ class CliTest : public ::testing::Test {
   TempDir scratch_, data_, tree_;
 };
 
-TEST_F(CliTest, MakeHashListThenTestRunThenMoveDups) {
+// The three commands one after another, with each number of digest workers.
+class CliWorkersTest : public CliTest, public ::testing::WithParamInterface<unsigned> {
+ protected:
+  std::string Jobs() const { return " --jobs " + std::to_string(GetParam()); }
+};
+
+TEST_P(CliWorkersTest, MakeHashListThenTestRunThenMoveDups) {
   tree_.WriteFile("base/a.dds", "abc");
   tree_.WriteFile("base/b.dds", "abc");
   tree_.WriteFile("base/c.dds", "a");
   tree_.WriteFile("mods/x/Copy.DDS", "abc");
   tree_.WriteFile("mods/new.dds", "new content");
 
-  Result made = Run("make-hash-list " + Quoted(tree_ / "base") + DataDir());
+  Result made = Run("make-hash-list " + Quoted(tree_ / "base") + DataDir() + Jobs());
   EXPECT_EQ(made.status, 0) << made.err;
   EXPECT_EQ(made.out, "Current hash list: 2 records\nDone! HashList.db was created\n");
   EXPECT_EQ(ReadWholeFile(data_ / "HashList.db"),
             "0cc175b9c0f1b6a831c399e269772661\r\n900150983cd24fb0d6963f7d28e17f72\r\n");
 
-  Result tested = Run("test-run " + Quoted(tree_ / "mods/") + DataDir());
+  Result tested = Run("test-run " + Quoted(tree_ / "mods/") + DataDir() + Jobs());
   EXPECT_EQ(tested.status, 0) << tested.err;
   EXPECT_EQ(tested.out, "Done! DeleteTextures.txt was created\n");
   EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"), (tree_ / "mods/x/Copy.DDS") + "\r\n");
   EXPECT_TRUE(fs::exists(tree_ / "mods/x/Copy.DDS"));
 
-  Result moved = Run("--quiet move-dups " + Quoted(tree_ / "mods") + DataDir());
+  Result moved = Run("--quiet move-dups " + Quoted(tree_ / "mods") + DataDir() + Jobs());
   EXPECT_EQ(moved.status, 0) << moved.err;
   EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"), (tree_ / "mods/x/Copy.DDS") + "\r\n");
   EXPECT_FALSE(fs::exists(tree_ / "mods/x/Copy.DDS"));
   EXPECT_TRUE(fs::exists(testing::TrashFolder() + "/files/Copy.DDS"));
   EXPECT_TRUE(fs::exists(tree_ / "mods/new.dds"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, CliWorkersTest, ::testing::Values(1u, 2u, 8u));
 
 // A folder link in the scanned tree leads back to the tree the hash list
 // was made from: those files are listed but stay, and the run says so.
