@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ inline std::vector<DigestSetting> DigestSettings() {
     for (const unsigned workers : {1u, 2u, 8u}) settings.push_back({family.widest, workers});
   }
   return settings;
+}
+
+inline void PrintTo(const DigestSetting& setting, std::ostream* out) {
+  *out << Md5KernelName(setting.kernel) << ", " << setting.workers << " workers";
 }
 
 inline std::string DigestSettingName(const ::testing::TestParamInfo<DigestSetting>& info) {
