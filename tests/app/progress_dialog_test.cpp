@@ -191,11 +191,15 @@ TEST_F(ProgressDialogTest, CancelButtonCloseBoxAndEscapeEachCancelTheCommand) {
   for (const auto& way : ways) {
     SCOPED_TRACE(way.way);
     std::atomic<bool> cancelSeen = false;
+    // Cancelled before its folder choice, a command ends with no effect; this
+    // test is about a cancel while it digests, so it cancels only after that.
+    std::atomic<bool> digesting = false;
     BackgroundCommand command(kFolder, [&](FrontEnd& ui) {
       morvalin::CommandMonitor& monitor = ui.Monitor();
       monitor.Reset();
       ui.ChooseFolder("/start");
       monitor.StartDigesting(10, 10'000'000);
+      digesting = true;
       for (int i = 0; i < 3000 && !monitor.CancelRequested(); ++i) std::this_thread::sleep_for(10ms);
       cancelSeen = monitor.CancelRequested();
       std::this_thread::sleep_for(300ms);
@@ -205,7 +209,7 @@ TEST_F(ProgressDialogTest, CancelButtonCloseBoxAndEscapeEachCancelTheCommand) {
     bool cancelled = false;
     Ticker ticker(
         [&] {
-          if (!dialog.isVisible()) return false;
+          if (!dialog.isVisible() || !digesting) return false;
           way.cancel(dialog);
           EXPECT_EQ(dialog.phaseLabel->text(), QString::fromUtf8("Cancelling\u2026"));
           EXPECT_FALSE(dialog.cancelButton->isEnabled());
