@@ -79,7 +79,7 @@ const std::vector<std::string>& Files(const FileSet& set) {
 class PathJobs : public DigestJobs {
  public:
   explicit PathJobs(const std::vector<std::string>& paths) : paths_(paths), digests_(paths.size()) {}
-  bool Take(size_t& index, std::string& path) override {
+  bool Take(size_t& index, std::string& path, bool /*holding*/) override {
     if (next_ == paths_.size()) return false;
     index = next_++;
     path = paths_[index];

@@ -5,7 +5,7 @@
 namespace morvalin::cli {
 
 const char* const kUsage =
-    "Usage: morvalin-cli COMMAND FOLDER [--data-dir DIR] [--jobs N] [--quiet]\n"
+    "Usage: morvalin-cli COMMAND FOLDER [--data-dir DIR] [--jobs N] [--disk KIND] [--quiet]\n"
     "  or:  morvalin-cli --help | --version\n"
     "\n"
     "Finds duplicate DDS textures by content.\n"
@@ -23,8 +23,13 @@ const char* const kUsage =
     "                         when this program may not write there, as once\n"
     "                         installed: $XDG_DATA_HOME/morvalin, by default\n"
     "                         ~/.local/share/morvalin)\n"
-    "  --jobs N               digest with N threads (default: one per core, one\n"
-    "                         on a rotating disk)\n"
+    "  --jobs N               digest with N threads (default: one per core)\n"
+    "  --disk hdd|ssd|auto    the kind of disk FOLDER lies on, for when the system\n"
+    "                         cannot tell (USB enclosures, LVM, network and FUSE\n"
+    "                         file systems): hdd reads one file after another in\n"
+    "                         long runs, ssd many files at once; auto (the\n"
+    "                         default) asks the system and reads as for hdd when\n"
+    "                         it does not know\n"
     "  --quiet                show no progress\n"
     "  --help                 show this text\n"
     "  --version              show the version\n"
@@ -108,6 +113,27 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
         return std::nullopt;
       }
       parsed.jobs = *jobs;
+    } else if (arg == "--disk" || arg.rfind("--disk=", 0) == 0) {
+      std::string value;
+      if (arg == "--disk") {
+        if (i + 1 >= args.size()) {
+          error = "--disk needs hdd, ssd or auto";
+          return std::nullopt;
+        }
+        value = args[++i];
+      } else {
+        value = arg.substr(7);
+      }
+      if (value == "hdd") {
+        parsed.disk = DiskKind::Rotational;
+      } else if (value == "ssd") {
+        parsed.disk = DiskKind::SolidState;
+      } else if (value == "auto") {
+        parsed.disk.reset();
+      } else {
+        error = "--disk takes hdd, ssd or auto";
+        return std::nullopt;
+      }
     } else if (arg == "--") {
       positional.insert(positional.end(), args.begin() + static_cast<long>(i) + 1, args.end());
       break;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_info.h"
+
 namespace morvalin::cli {
 
 enum class Command { MakeHashList, TestRun, MoveDups, Help, Version };
@@ -15,6 +17,7 @@ struct Arguments {
   std::optional<std::string> dataDir;  // where HashList.db and the report live
   bool quiet = false;                  // no progress line
   unsigned jobs = 0;                   // digest workers; 0: the command chooses
+  std::optional<DiskKind> disk;        // nothing: ask the system
 };
 
 // Parses argv (without the program name). Returns nothing and sets `error`

@@ -91,6 +91,7 @@ std::string DataFolder(const std::optional<std::string>& dataDir) {
 int Run(const Arguments& args) {
   CommandLineFrontEnd ui(ChosenFolder(args.folder), !args.quiet && StandardErrorIsTerminal());
   ui.digestWorkers = args.jobs;
+  ui.diskKind = args.disk;
   StopOnInterrupt(ui.Monitor().CancelFlag());
   const std::string appPath = DataFolder(args.dataDir);
   switch (args.command) {

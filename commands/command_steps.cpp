@@ -27,10 +27,9 @@ TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShort
 
 PipelineOptions DigestOptionsFor(const FrontEnd& ui, const std::string& folder) {
   PipelineOptions options;
-  options.workers = ui.digestWorkers != 0 ? ui.digestWorkers : DefaultDigestWorkers(folder);
-  if (ui.digestKernel) {
-    options.worker = [kernel = *ui.digestKernel](DigestJobs& jobs) { DigestJobsMultiBuffer(jobs, kernel); };
-  }
+  options.workers = ui.digestWorkers;
+  if (ui.digestKernel) options.kernel = *ui.digestKernel;
+  options.order = ReadOrderFor(ui.diskKind ? *ui.diskKind : DiskKindOf(folder));
   return options;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <utility>
 
 #include "platform/errors.h"
@@ -9,16 +10,8 @@
 
 namespace morvalin {
 
-namespace {
-
-// Files the calling worker has taken and not yet finished or failed. Each
-// worker thread belongs to one pipeline, so a plain per-thread count does.
-thread_local size_t tFilesInHand = 0;
-
-}  // namespace
-
-unsigned DefaultDigestWorkers(const std::string& folder) {
-  return IsOnRotationalDisk(folder) ? 1 : UsableCores();
+ReadOrder ReadOrderFor(DiskKind kind) {
+  return kind == DiskKind::SolidState ? ReadOrder::ManyFilesAtOnce : ReadOrder::OneFileAfterAnother;
 }
 
 DigestPipeline::DigestPipeline(const TStringList& files, CommandMonitor& monitor,
@@ -34,15 +27,24 @@ DigestPipeline::DigestPipeline(const TStringList& files, CommandMonitor& monitor
   slots_.resize(count);
   monitor_.StartDigesting(count, total);
 
-  if (!options_.worker) {
-    options_.worker = [kernel = FastestMd5Kernel()](DigestJobs& jobs) {
-      DigestJobsMultiBuffer(jobs, kernel);
-    };
+  const unsigned asked = options_.workers != 0 ? options_.workers : UsableCores();
+  const auto workers = static_cast<unsigned>(std::min<size_t>(std::clamp(asked, 1u, 64u), std::max<size_t>(count, 1)));
+  if (!options_.worker && options_.order == ReadOrder::OneFileAfterAnother) {
+    threads_.emplace_back([this, workers] {
+      ReadAheadOptions readAhead;
+      readAhead.kernel = options_.kernel;
+      readAhead.digestWorkers = workers;
+      readAhead.poolBytes = options_.readPoolBytes;
+      readAhead.onRead = options_.onRead;
+      DigestJobsReadAhead(*this, readAhead);
+    });
+    return;
   }
-  const unsigned workers = std::clamp<unsigned>(options_.workers, 1, 64);
-  const auto started = std::min<size_t>(workers, std::max<size_t>(count, 1));
-  threads_.reserve(started);
-  for (size_t i = 0; i < started; ++i) {
+  if (!options_.worker) {
+    options_.worker = [kernel = options_.kernel](DigestJobs& jobs) { DigestJobsMultiBuffer(jobs, kernel); };
+  }
+  threads_.reserve(workers);
+  for (unsigned i = 0; i < workers; ++i) {
     threads_.emplace_back([this] { options_.worker(*this); });
   }
 }
@@ -59,21 +61,19 @@ void DigestPipeline::Stop() {
   resultReady_.notify_all();
 }
 
-bool DigestPipeline::Take(size_t& index, std::string& path) {
+bool DigestPipeline::Take(size_t& index, std::string& path, bool holding) {
   std::unique_lock lock(mutex_);
   // Room ahead: a bound on files and on bytes, but a file is always taken
-  // when the command is waiting for it. A worker that still has files in hand
-  // (lanes of the multi-buffer engine) never waits: the file the command
-  // waits for may be one of them.
+  // when the command is waiting for it, and by a taker that holds files only
+  // it can finish (the file the command waits for may be one of them).
   workAvailable_.wait(lock, [&] {
     if (stopping_ || nextToTake_ == slots_.size()) return true;
-    if (nextToTake_ == nextToConsume_ || tFilesInHand > 0) return true;
+    if (nextToTake_ == nextToConsume_ || holding) return true;
     return nextToTake_ - nextToConsume_ < options_.maxFilesAhead &&
            bytesAhead_ + sizes_[nextToTake_] <= options_.maxBytesAhead;
   });
   if (stopping_ || nextToTake_ == slots_.size()) return false;
   index = nextToTake_++;
-  ++tFilesInHand;
   bytesAhead_ += sizes_[index];
   path = files_[static_cast<int>(index)];
   return true;
@@ -88,7 +88,6 @@ void DigestPipeline::Fail(size_t index, std::exception_ptr error) {
 }
 
 void DigestPipeline::Complete(size_t index, Slot result) {
-  --tFilesInHand;
   std::lock_guard lock(mutex_);
   slots_[index] = std::move(result);
   if (index == nextToConsume_) resultReady_.notify_all();

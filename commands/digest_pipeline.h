@@ -14,22 +14,39 @@
 
 #include "commands/command_monitor.h"
 #include "scan/digest_jobs.h"
+#include "platform/file_info.h"
 #include "scan/multi_md5.h"
+#include "scan/read_ahead.h"
 #include "store/string_list.h"
 
 namespace morvalin {
 
-struct PipelineOptions {
-  unsigned workers = 0;                    // 0: one per core, one on a rotating disk
-  size_t maxFilesAhead = 512;              // files taken but not yet consumed
-  uint64_t maxBytesAhead = uint64_t{1} << 30;  // their bytes, but always one per worker
-  // What each worker runs: by default the fastest multi-buffer MD5 kernel
-  // this processor has.
-  std::function<void(DigestJobs&)> worker;
+// How the files of a command are read.
+enum class ReadOrder {
+  // One reader takes the files one after another, each in long requests,
+  // and the digest workers take what it read from memory: a rotating disk,
+  // or one whose kind cannot be told.
+  OneFileAfterAnother,
+  // Each digest worker reads the files of its lanes itself, many at once: a
+  // disk without seek penalty.
+  ManyFilesAtOnce,
 };
 
-// The worker count for a tree below `folder` when none is asked for.
-unsigned DefaultDigestWorkers(const std::string& folder);
+// The reading order for a disk of the given kind.
+ReadOrder ReadOrderFor(DiskKind kind);
+
+struct PipelineOptions {
+  unsigned workers = 0;  // digest workers; 0: one per core
+  ReadOrder order = ReadOrder::OneFileAfterAnother;
+  Md5Kernel kernel = FastestMd5Kernel();
+  uint64_t readPoolBytes = kReadPoolBytes;  // OneFileAfterAnother: memory for what is read ahead
+  size_t maxFilesAhead = 512;                   // files taken but not yet consumed
+  uint64_t maxBytesAhead = uint64_t{1} << 30;  // their bytes, but always one per worker
+  // OneFileAfterAnother: called after each read request.
+  std::function<void(const ReadRecord&)> onRead;
+  // When set, what each worker runs instead, reading for itself.
+  std::function<void(DigestJobs&)> worker;
+};
 
 class DigestPipeline : private DigestJobs {
  public:
@@ -55,7 +72,7 @@ class DigestPipeline : private DigestJobs {
     bool ready = false;
   };
 
-  bool Take(size_t& index, std::string& path) override;
+  bool Take(size_t& index, std::string& path, bool holding) override;
   void Finish(size_t index, FileDigest result) override;
   void Fail(size_t index, std::exception_ptr error) override;
   // Stores a file's result and wakes the command if it waits for that file.

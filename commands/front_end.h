@@ -7,6 +7,7 @@
 
 #include "commands/command_monitor.h"
 #include "scan/multi_md5.h"
+#include "platform/file_info.h"
 
 namespace morvalin {
 
@@ -34,6 +35,8 @@ class FrontEnd {
   unsigned digestWorkers = 0;
   // The MD5 kernel; nothing: the fastest this processor has.
   std::optional<Md5Kernel> digestKernel;
+  // The kind of disk the chosen folder lies on; nothing: ask the system.
+  std::optional<DiskKind> diskKind;
 
  private:
   CommandMonitor monitor_;

@@ -22,9 +22,15 @@ namespace morvalin {
 // be examined.
 uint64_t FileSizeOrZero(const std::string& path);
 
-// True when the folder lies on a rotating disk, where parallel reads would
-// make the heads seek back and forth. False when it cannot be told.
-bool IsOnRotationalDisk(const std::string& folder);
+// What the device under a folder says about seeking.
+enum class DiskKind {
+  Rotational,  // a seek costs milliseconds: read one file after another
+  SolidState,  // no seek penalty: many files may be read at once
+  Unknown,     // the device does not say (FUSE, network, some enclosures)
+};
+
+// The kind of the device that holds `folder`.
+DiskKind DiskKindOf(const std::string& folder);
 
 // Number of processor cores this process may use (at least 1).
 unsigned UsableCores();

@@ -1,30 +1,60 @@
 #include "scan/digest_jobs.h"
 
-#include <vector>
-
 #include "platform/errors.h"
 #include "platform/file_stream.h"
-#include "scan/md5_stream.h"
+#include "platform/system_error.h"
+#include "scan/get_file_hash.h"
+#include "scan/id_hash_message_digest.h"
+#include "scan/id_stream.h"
 
 namespace morvalin {
 
+namespace {
+
+// A file as the engine's stream that asks before each read request whether
+// to go on and reports the progress of each.
+class JobFileStream final : public TIdStream {
+ public:
+  JobFileStream(TFileStream& file, DigestJobs& jobs) : file_(file), stream_(file), jobs_(jobs) {}
+
+  int64_t Size() const override { return stream_.Size(); }
+  int64_t Position() const override { return stream_.Position(); }
+  void SetPosition(int64_t position) override { stream_.SetPosition(position); }
+  void ReadBuffer(void* buffer, size_t count) override {
+    if (!jobs_.MayRead()) throw ECancelled();
+    stream_.ReadBuffer(buffer, count);
+    jobs_.BytesRead(count);
+  }
+
+  // The engine reads as many bytes as the file held when it was opened. One
+  // more read shows a file that fails past that point (some system files
+  // report no size at all) or that grew meanwhile, whose digest then leaves
+  // bytes out; at the end, the read also looks whether the file changed.
+  bool GrewPastItsSize() {
+    if (!jobs_.MayRead()) throw ECancelled();
+    uint8_t probe = 0;
+    return file_.Read(&probe, 1) != 0;
+  }
+
+ private:
+  TFileStream& file_;
+  TIdFileStream stream_;
+  DigestJobs& jobs_;
+};
+
+}  // namespace
+
 void DigestJobsOneAtATime(DigestJobs& jobs) {
-  std::vector<uint8_t> buffer(kDigestReadSize);
-  Md5Stream md5;
+  TIdHashMessageDigest5 engine;  // one engine, and its read buffer, for every file
   size_t index = 0;
   std::string path;
-  while (jobs.Take(index, path)) {
+  while (jobs.Take(index, path, false)) {
     try {
       TFileStream file(path);
-      md5.Reset();
-      for (;;) {
-        if (!jobs.MayRead()) throw ECancelled();
-        const size_t got = file.Read(buffer.data(), buffer.size());
-        if (got == 0) break;
-        md5.Update(buffer.data(), got);
-        jobs.BytesRead(got);
-      }
-      jobs.Finish(index, {md5.FinishHex(), file.Identity(), file.ChangedWhileRead()});
+      JobFileStream stream(file, jobs);
+      std::string digest = GetStreamHash(engine, stream);
+      const bool grew = stream.GrewPastItsSize();
+      jobs.Finish(index, {std::move(digest), file.Identity(), grew || file.ChangedWhileRead()});
     } catch (...) {
       jobs.Fail(index, std::current_exception());
     }

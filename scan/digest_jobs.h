@@ -27,9 +27,10 @@ class DigestJobs {
   virtual ~DigestJobs() = default;
 
   // The next file to digest. False when none is left or the command stops.
-  // May wait for room ahead of the command, but never while the calling
-  // worker still holds files it has not finished or failed.
-  virtual bool Take(size_t& index, std::string& path) = 0;
+  // May wait for room ahead of the command, but not when `holding`: the
+  // caller still holds files whose digest only it can bring to an end (the
+  // file the command waits for may be one of them).
+  virtual bool Take(size_t& index, std::string& path, bool holding) = 0;
   // The file's digest, with the identity of the file that was read.
   virtual void Finish(size_t index, FileDigest result) = 0;
   // The file could not be digested (EFOpenError, EReadError, ECancelled).
@@ -44,9 +45,9 @@ class DigestJobs {
 // Size of each read request of the batch digests.
 inline constexpr size_t kDigestReadSize = 1 << 20;
 
-// One file at a time with the one-stream MD5, in large reads into one
-// buffer. Runs until `jobs` has no more files. Never throws: each file's
-// error goes to Fail.
+// One file at a time through the digest engine (TIdHashMessageDigest5), in
+// its large reads, asking MayRead before each one. Runs until `jobs` has no
+// more files. Never throws: each file's error goes to Fail.
 void DigestJobsOneAtATime(DigestJobs& jobs);
 
 }  // namespace morvalin

@@ -3,11 +3,17 @@
 
 #include <string>
 
+#include "scan/id_hash_message_digest.h"
+#include "scan/id_stream.h"
+
 namespace morvalin {
 
 // The MD5 digest of the file's whole content as 32 lowercase hexadecimal
 // characters. EFOpenError when it cannot be opened, EReadError when a read
 // fails part-way.
 std::string GetFileHash(const std::string& path);
+
+// The engine's digest of the rest of `stream`, in the lowercase form above.
+std::string GetStreamHash(TIdHashMessageDigest5& engine, TIdStream& stream);
 
 }  // namespace morvalin

@@ -28,6 +28,12 @@ struct Md5LaneSegment {
   size_t count = 0;
 };
 
+enum class Md5Kernel;
+// A kernel's family, widest first, ending with the one-lane kernel;
+// narrower ones take over as the last messages finish. Empty for the
+// one-stream kernel and where the SIMD kernels are not built.
+std::span<const Md5LaneWidth> Md5KernelLaneWidths(Md5Kernel kernel);
+
 enum class Md5LaneNext {
   More,      // the segment holds the message's next blocks
   Complete,  // the message's final blocks have been compressed
@@ -42,6 +48,10 @@ enum class Md5LaneNext {
 // The source, per slot (0 to widest - 1; a slot keeps its buffers while the
 // lanes move):
 //   bool Start(slot, segment)         takes the next message; false if none
+//                                     now (it may wait while no lane is busy)
+//   bool MoreLater()                  after a false Start: whether messages
+//                                     may still come; empty lanes then ask
+//                                     again as the others go on
 //   Md5LaneNext Next(slot, segment)   the segment was consumed
 //   void Finish(slot, words[4])       the message's digest
 //   bool Stopped()                    stop now: give up every message
@@ -59,8 +69,9 @@ void RunMd5Lanes(std::span<const Md5LaneWidth> widths, Source& source) {
 
   const auto begin = [&](size_t lane) {
     Md5LaneSegment segment;
-    if (!more || !source.Start(slotAt[lane], segment)) {
-      more = false;
+    if (!more) return false;
+    if (!source.Start(slotAt[lane], segment)) {
+      more = source.MoreLater();
       return false;
     }
     state.a[lane] = 0x67452301;
@@ -81,10 +92,10 @@ void RunMd5Lanes(std::span<const Md5LaneWidth> widths, Source& source) {
     left[to] = left[from];
   };
 
-  while (active < widest && begin(active)) ++active;
-  if (source.Stopped()) return source.AbandonAll();
-
-  while (active > 0) {
+  for (;;) {
+    while (active < widest && begin(active)) ++active;
+    if (source.Stopped()) return source.AbandonAll();
+    if (active == 0) break;
     const Md5LaneWidth* use = &widths.front();
     for (const Md5LaneWidth& width : widths) {
       if (width.lanes >= active) use = &width;

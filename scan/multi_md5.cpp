@@ -13,11 +13,7 @@
 
 namespace morvalin {
 
-namespace {
-
-// Each family's kernels, widest first; narrower ones take over as the last
-// messages finish.
-std::span<const Md5LaneWidth> LaneWidths(Md5Kernel kernel) {
+std::span<const Md5LaneWidth> Md5KernelLaneWidths(Md5Kernel kernel) {
 #if MORVALIN_MD5_SIMD_LANES
   static constexpr Md5LaneWidth kAvx2x8[] = {{8, Md5LanesAvx2x8}, {1, Md5LanesScalar}};
   static constexpr Md5LaneWidth kAvx2x16[] = {{16, Md5LanesAvx2x16}, {8, Md5LanesAvx2x8}, {1, Md5LanesScalar}};
@@ -41,6 +37,8 @@ std::span<const Md5LaneWidth> LaneWidths(Md5Kernel kernel) {
 #endif
   return {};
 }
+
+namespace {
 
 // Messages from buffers in memory: whole blocks are compressed where they
 // lie; only the tail and the final blocks are copied.
@@ -71,6 +69,7 @@ class BufferLanes {
   }
 
   void Finish(size_t slot, const uint32_t words[4]) { digests_[lanes_[slot].index] = Md5StateToLowerHex(words); }
+  bool MoreLater() const { return false; }
   bool Stopped() const { return false; }
   void AbandonAll() {}
 
@@ -107,7 +106,8 @@ class FileLanes {
 
   bool Start(size_t slot, Md5LaneSegment& segment) {
     Lane& lane = lanes_[slot];
-    while (!stopped_ && jobs_.Take(lane.index, path_)) {
+    while (!stopped_ && jobs_.Take(lane.index, path_, holding_ > 0)) {
+      ++holding_;
       lane.holding = true;
       try {
         lane.file.emplace(path_);
@@ -137,9 +137,11 @@ class FileLanes {
   void Finish(size_t slot, const uint32_t words[4]) {
     Lane& lane = lanes_[slot];
     lane.holding = false;
+    --holding_;
     jobs_.Finish(lane.index, {Md5StateToLowerHex(words), lane.identity, lane.changedWhileRead});
   }
 
+  bool MoreLater() const { return false; }
   bool Stopped() const { return stopped_; }
   void AbandonAll() { FailAll(std::make_exception_ptr(ECancelled())); }
 
@@ -186,6 +188,7 @@ class FileLanes {
 
   void Drop(Lane& lane, const std::exception_ptr& error) {
     lane.holding = false;
+    --holding_;
     lane.file.reset();
     jobs_.Fail(lane.index, error);
   }
@@ -194,13 +197,14 @@ class FileLanes {
   const size_t readSize_;
   std::vector<Lane> lanes_;
   std::string path_;
+  size_t holding_ = 0;  // lanes with a file in hand
   bool stopped_ = false;
 };
 
 }  // namespace
 
 void DigestJobsMultiBuffer(DigestJobs& jobs, Md5Kernel kernel, size_t laneReadSize) {
-  const std::span<const Md5LaneWidth> widths = Md5KernelSupported(kernel) ? LaneWidths(kernel) : std::span<const Md5LaneWidth>();
+  const std::span<const Md5LaneWidth> widths = Md5KernelSupported(kernel) ? Md5KernelLaneWidths(kernel) : std::span<const Md5LaneWidth>();
   if (widths.empty()) return DigestJobsOneAtATime(jobs);
   laneReadSize = std::max<size_t>(64, laneReadSize / 64 * 64);
   std::optional<FileLanes> lanes;
@@ -220,7 +224,7 @@ void DigestJobsMultiBuffer(DigestJobs& jobs, Md5Kernel kernel, size_t laneReadSi
 std::vector<std::string> Md5MultiBufferHashBuffers(Md5Kernel kernel,
                                                    std::span<const std::span<const uint8_t>> buffers) {
   std::vector<std::string> digests(buffers.size());
-  const std::span<const Md5LaneWidth> widths = Md5KernelSupported(kernel) ? LaneWidths(kernel) : std::span<const Md5LaneWidth>();
+  const std::span<const Md5LaneWidth> widths = Md5KernelSupported(kernel) ? Md5KernelLaneWidths(kernel) : std::span<const Md5LaneWidth>();
   if (widths.empty()) {
     Md5Stream md5;
     for (size_t i = 0; i < buffers.size(); ++i) {

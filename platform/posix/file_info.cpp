@@ -55,20 +55,21 @@ int ReadFlag(const std::string& path) {
 
 }  // namespace
 
-bool IsOnRotationalDisk(const std::string& folder) {
+DiskKind DiskKindOf(const std::string& folder) {
   struct stat info {};
-  if (stat(folder.c_str(), &info) != 0) return false;
+  if (stat(folder.c_str(), &info) != 0) return DiskKind::Unknown;
   // The block device of the file system; a partition keeps its disk's queue
   // one level up.
   const std::string device = "/sys/dev/block/" + std::to_string(major(info.st_dev)) + ":" +
                              std::to_string(minor(info.st_dev));
   char* resolved = realpath(device.c_str(), nullptr);
-  if (resolved == nullptr) return false;
+  if (resolved == nullptr) return DiskKind::Unknown;
   const std::string path = resolved;
   std::free(resolved);
   int flag = ReadFlag(path + "/queue/rotational");
   if (flag < 0) flag = ReadFlag(path + "/../queue/rotational");
-  return flag == 1;
+  if (flag == 1) return DiskKind::Rotational;
+  return flag == 0 ? DiskKind::SolidState : DiskKind::Unknown;
 }
 
 unsigned UsableCores() {

@@ -381,7 +381,8 @@ TEST_F(CliTest, ReportUnderALatin1LocaleNamesTheRealFilesByteForByte) {
 
 TEST_F(CliTest, WrongCallsPrintUsageAndExitWithTwo) {
   for (const std::string args : {"", "scan /tmp", "test-run", "test-run a b", "--bogus test-run /tmp",
-                                 "test-run /tmp --data-dir"}) {
+                                 "test-run /tmp --data-dir", "test-run /tmp --disk", "test-run /tmp --disk=tape",
+                                 "test-run /tmp --disk SSD"}) {
     Result r = Run(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("Usage: morvalin-cli"), std::string::npos) << args;

@@ -24,13 +24,25 @@ using testing::DigestingCommandTest;
 using testing::FakeFrontEnd;
 using testing::TempDir;
 
-PipelineOptions Workers(unsigned count) {
-  PipelineOptions options;
-  options.workers = count;
-  return options;
+// Every test of the order and the stop rules runs with both ways of reading.
+class DigestPipelineTest : public ::testing::TestWithParam<ReadOrder> {
+ protected:
+  PipelineOptions Workers(unsigned count) const {
+    PipelineOptions options;
+    options.workers = count;
+    options.order = GetParam();
+    return options;
+  }
+};
+
+std::string OrderName(const ::testing::TestParamInfo<ReadOrder>& info) {
+  return info.param == ReadOrder::OneFileAfterAnother ? "OneFileAfterAnother" : "ManyFilesAtOnce";
 }
 
-TEST(DigestPipeline, ResultsComeInSearchOrderWithManyWorkers) {
+INSTANTIATE_TEST_SUITE_P(BothOrders, DigestPipelineTest,
+                         ::testing::Values(ReadOrder::OneFileAfterAnother, ReadOrder::ManyFilesAtOnce), OrderName);
+
+TEST_P(DigestPipelineTest, ResultsComeInSearchOrderWithManyWorkers) {
   TempDir dir;
   TStringList files;
   for (int i = 0; i < 120; ++i) {
@@ -39,8 +51,8 @@ TEST(DigestPipeline, ResultsComeInSearchOrderWithManyWorkers) {
     files.Add(dir.WriteFile("f" + std::to_string(i) + ".dds", std::string(size, char('a' + i % 26))));
   }
   CommandMonitor monitor;
-  PipelineOptions options;
-  options.workers = 8;
+  PipelineOptions options = Workers(8);
+  options.readPoolBytes = 1 << 20;  // smaller than the longest files
   options.maxFilesAhead = 16;
   options.maxBytesAhead = 1 << 20;
   DigestPipeline pipeline(files, monitor, options);
@@ -70,7 +82,7 @@ TEST(DigestPipeline, LanesKeepGoingWhileTheHeadFileIsLong) {
   }
 }
 
-TEST(DigestPipeline, FailingFileSurfacesAtItsOwnPlace) {
+TEST_P(DigestPipelineTest, FailingFileSurfacesAtItsOwnPlace) {
   TempDir dir;
   TStringList files;
   files.Add(dir.WriteFile("a.dds", "a"));
@@ -83,7 +95,7 @@ TEST(DigestPipeline, FailingFileSurfacesAtItsOwnPlace) {
   EXPECT_EQ(pipeline.Next(), testing::kMd5OfAbc);
 }
 
-TEST(DigestPipeline, CancelStopsEvenWhenResultsAreReady) {
+TEST_P(DigestPipelineTest, CancelStopsEvenWhenResultsAreReady) {
   TempDir dir;
   TStringList files;
   for (int i = 0; i < 4; ++i) files.Add(dir.WriteFile(std::to_string(i) + ".dds", "x"));
@@ -99,7 +111,7 @@ TEST(DigestPipeline, CancelStopsEvenWhenResultsAreReady) {
 class GrowingWhileRead final : public DigestJobs {
  public:
   GrowingWhileRead(DigestJobs& jobs, std::string path) : jobs_(jobs), path_(std::move(path)) {}
-  bool Take(size_t& index, std::string& path) override { return jobs_.Take(index, path); }
+  bool Take(size_t& index, std::string& path, bool holding) override { return jobs_.Take(index, path, holding); }
   void Finish(size_t index, FileDigest result) override { jobs_.Finish(index, std::move(result)); }
   void Fail(size_t index, std::exception_ptr error) override { jobs_.Fail(index, std::move(error)); }
   bool MayRead() override { return jobs_.MayRead(); }

@@ -13,12 +13,14 @@
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "scan/id_hash_message_digest.h"
+#include "support/big_file.h"
 #include "support/temp_dir.h"
 
 namespace morvalin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::MakeFileBeyond4GiB;
 using testing::TempDir;
 
 template <typename Error>
@@ -79,18 +81,6 @@ TEST(GetFileHash, FileEndingBeforeItsSizeRaisesTheReadError) {
             "Cannot read file \"" + path + "\". The file ended before its expected size");
 }
 
-// 4 GiB + 16 bytes: zeros (sparse) with "0123456789abcdef" at offset 2^32, so
-// a size or position cut to 32 bits shows. False when the file system cannot
-// hold it.
-bool MakeFileBeyond4GiB(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  const off_t markerAt = off_t{1} << 32;
-  const bool made = ftruncate(fd, markerAt + 16) == 0 && pwrite(fd, "0123456789abcdef", 16, markerAt) == 16;
-  close(fd);
-  return made;
-}
-
 TEST(GetFileHash, FileLargerThan4GiB) {
 #ifndef NDEBUG
   GTEST_SKIP() << "reads 4 GiB; too slow in an unoptimised build (PositionsBeyond4GiB still runs)";
@@ -98,8 +88,7 @@ TEST(GetFileHash, FileLargerThan4GiB) {
   TempDir dir;
   const std::string path = dir / "big.dds";
   if (!MakeFileBeyond4GiB(path)) GTEST_SKIP() << "no room for a 4 GiB sparse file";
-  // Computed once with md5sum over a file made the same way.
-  EXPECT_EQ(GetFileHash(path), "debe9565aa530e3c5a7a2e16d00e9f00");
+  EXPECT_EQ(GetFileHash(path), testing::kMd5OfFileBeyond4GiB);
 }
 
 TEST(GetFileHash, PositionsBeyond4GiB) {

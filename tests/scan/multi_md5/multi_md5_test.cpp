@@ -13,37 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "bench/openssl_reference.h"
+#include "lane_test_support.h"
 #include "platform/errors.h"
 #include "scan/multi_md5/kernel_param.h"
+#include "support/big_file.h"
 #include "support/temp_dir.h"
 
 namespace morvalin {
 namespace {
 
 namespace fs = std::filesystem;
-using bench::OpenSslMd5;
+using testing::MixedMessages;
+using testing::OpenSslMd5;
+using testing::RecordingJobs;
 using testing::TempDir;
-
-// The lengths where the final blocks change shape, then random ones, so
-// that lanes end at different blocks and are refilled part-way through the
-// others' messages.
-std::vector<std::vector<uint8_t>> MixedMessages(size_t randomCount) {
-  std::vector<size_t> lengths = {0, 55, 56, 63, 64, 65, 119, 120, 4095, 4096, 70000};
-  std::mt19937 random(20240611);
-  for (size_t i = 0; i < randomCount; ++i) {
-    // Mostly small, now and then long, as in a folder of textures.
-    lengths.push_back(i % 7 == 0 ? random() % 300000 : random() % 5000);
-  }
-  std::shuffle(lengths.begin() + 1, lengths.end(), random);
-  std::vector<std::vector<uint8_t>> messages;
-  for (size_t length : lengths) {
-    std::vector<uint8_t> bytes(length);
-    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
-    messages.push_back(std::move(bytes));
-  }
-  return messages;
-}
+using testing::WriteBytes;
 
 class MultiMd5 : public EachMd5Kernel {};
 
@@ -62,71 +46,6 @@ TEST_P(MultiMd5, BuffersGiveOpenSslsDigests) {
       ASSERT_EQ(digests[i], OpenSslMd5(buffers[i])) << "message " << i << " of " << buffers[i].size() << " bytes";
     }
   }
-}
-
-// A job list over paths that records what the workers report.
-class RecordingJobs : public DigestJobs {
- public:
-  explicit RecordingJobs(std::vector<std::string> paths) : paths_(std::move(paths)) {}
-
-  // Like the commands' job list, answers false once cancelled.
-  bool Take(size_t& index, std::string& path) override {
-    if (cancelled_) {
-      ++takesAfterCancel_;
-      return false;
-    }
-    if (next_ == paths_.size()) return false;
-    index = next_++;
-    path = paths_[index];
-    return true;
-  }
-  void Finish(size_t index, FileDigest result) override { Record(index, result.digest); }
-  void Fail(size_t index, std::exception_ptr error) override {
-    try {
-      std::rethrow_exception(error);
-    } catch (const ECancelled&) {
-      Record(index, "cancelled");
-    } catch (const EFOpenError& e) {
-      Record(index, std::string("open error: ") + e.what());
-    } catch (const EReadError& e) {
-      Record(index, std::string("read error: ") + e.what());
-    } catch (...) {
-      Record(index, "other error");
-    }
-  }
-  bool MayRead() override {
-    if (reads_++ == readsBeforeCancel_) cancelled_ = true;
-    return !cancelled_;
-  }
-  void BytesRead(size_t count) override { bytes_ += count; }
-
-  void CancelAfterReads(size_t reads) { readsBeforeCancel_ = reads; }
-  size_t Taken() const { return next_; }
-  size_t TakesAfterCancel() const { return takesAfterCancel_; }
-  uint64_t Bytes() const { return bytes_; }
-  const std::map<size_t, std::string>& Results() const { return results_; }
-
- private:
-  void Record(size_t index, const std::string& result) {
-    EXPECT_LT(index, next_) << "a result for a file not taken";
-    EXPECT_TRUE(results_.emplace(index, result).second) << "two results for file " << index;
-  }
-
-  std::vector<std::string> paths_;
-  size_t next_ = 0;
-  size_t reads_ = 0;
-  size_t readsBeforeCancel_ = SIZE_MAX;
-  bool cancelled_ = false;
-  size_t takesAfterCancel_ = 0;
-  uint64_t bytes_ = 0;
-  std::map<size_t, std::string> results_;
-};
-
-std::string WriteBytes(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
-  const std::string path = dir / name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-  return path;
 }
 
 TEST_P(MultiMd5, FilesGiveOpenSslsDigestsAtAnyReadSize) {
@@ -206,6 +125,20 @@ TEST_P(MultiMd5, CancelFailsEveryFileInHandAndTakesNoMore) {
   if (GetParam() != Md5Kernel::OneStream) {
     EXPECT_EQ(jobs.TakesAfterCancel(), 0u);
   }
+}
+
+TEST(MultiMd5Large, FileLargerThan4GiBThroughTheLanes) {
+#ifndef NDEBUG
+  GTEST_SKIP() << "reads 4 GiB; too slow in an unoptimised build";
+#endif
+  const Md5Kernel kernel = FastestMd5Kernel();
+  if (kernel == Md5Kernel::OneStream) GTEST_SKIP() << "no lane kernel on this processor";
+  TempDir dir;
+  const std::string path = dir / "big.dds";
+  if (!testing::MakeFileBeyond4GiB(path)) GTEST_SKIP() << "no room for a 4 GiB sparse file";
+  RecordingJobs jobs({path});
+  DigestJobsMultiBuffer(jobs, kernel);
+  EXPECT_EQ(jobs.Results().at(0), testing::kMd5OfFileBeyond4GiB);
 }
 
 // The processor's features as the system reports them, to check the

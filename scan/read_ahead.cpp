@@ -1,0 +1,398 @@
+#include "scan/read_ahead.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/file_stream.h"
+#include "scan/md5_lane_driver.h"
+#include "scan/md5_stream.h"
+
+namespace morvalin {
+
+namespace {
+
+// A request shorter than this is not worth making at the end of a buffer
+// when the file goes on; the reader takes a fresh buffer instead.
+constexpr size_t kShortestSplitRequest = size_t{64} << 10;
+// Room behind the data of a request for the final blocks: a short read ends
+// at least one byte before the request's end, which is a whole block.
+constexpr size_t kFinalRoom = 64;
+
+// Blocks of one file in one of the pool's buffers.
+struct Piece {
+  const uint8_t* blocks = nullptr;
+  size_t count = 0;  // 64-byte blocks, at least one
+  size_t buffer = 0;
+  bool final = false;  // ends with the file's final blocks
+};
+
+// A file between the reader that reads it and the lane that digests it. It
+// goes back to the free entries once both are done with it.
+struct Entry {
+  size_t index = 0;
+  std::vector<Piece> pieces;  // published so far, in file order
+  size_t handedOut = 0;       // pieces given to the lane
+  size_t released = 0;        // pieces whose buffers were given back
+  bool readDone = false;      // no piece will follow: the final one or an error came
+  bool digestDone = false;    // the lane finished or failed the file
+  std::exception_ptr error;   // reading failed after the first piece
+  FileIdentity identity;      // of the file read, as it was opened; set with the final piece
+  bool changedWhileRead = false;
+};
+
+class ReadAhead {
+ public:
+  ReadAhead(DigestJobs& jobs, const ReadAheadOptions& options, size_t lanesPerWorker)
+      : jobs_(jobs), options_(options) {
+    // A worker waiting for the next piece of the file being read keeps the
+    // buffers of its other lanes. The other workers end theirs (every file
+    // before that one is read and taken: the reader takes them in order, the
+    // lanes in reading order), so with one buffer more than a worker has
+    // lanes the reader can always go on.
+    const uint64_t needed = lanesPerWorker + 1;
+    const uint64_t share = std::max<uint64_t>(options.poolBytes / needed, 2 * kFinalRoom);
+    bufferBytes_ = static_cast<size_t>(std::min<uint64_t>(share, kLongestReadRequest)) / 64 * 64;
+    const auto count = static_cast<size_t>(std::max<uint64_t>(needed, options.poolBytes / bufferBytes_));
+    memory_ = std::make_unique_for_overwrite<uint8_t[]>(count * bufferBytes_);
+    refs_.assign(count, 0);
+    for (size_t i = count; i-- > 0;) freeBuffers_.push_back(i);
+    const size_t entries = (options.digestWorkers + 1) * lanesPerWorker + 1;
+    entries_.resize(entries);
+    for (Entry& entry : entries_) freeEntries_.push_back(&entry);
+  }
+
+  // The reader: takes files until none is left or the command stops.
+  void Read() {
+    Fill fill;
+    size_t index = 0;
+    std::string path;
+    while (!stopped_ && jobs_.Take(index, path, false)) ReadFile(index, path, fill);
+    std::lock_guard lock(mutex_);
+    if (fill.buffer != kNoBuffer) Unref(fill.buffer);
+    finished_ = true;
+    pieceReady_.notify_all();
+  }
+
+  // After the reader and every worker have ended: files no lane took are
+  // failed.
+  void FailUntaken() {
+    for (Entry* entry : ready_) {
+      entry->digestDone = true;
+      jobs_.Fail(entry->index, std::make_exception_ptr(ECancelled()));
+    }
+    ready_.clear();
+  }
+
+
+  // The lanes of one digest worker, as RunMd5Lanes drives them.
+  class Lanes {
+   public:
+    explicit Lanes(ReadAhead& owner) : owner_(owner), lanes_(kMaxMd5Lanes) {}
+
+    bool Start(size_t slot, Md5LaneSegment& segment) {
+      // While other lanes are busy, only a file at hand is taken.
+      if (held_ > 0 && owner_.readyCount_.load(std::memory_order_relaxed) == 0) return false;
+      std::unique_lock lock(owner_.mutex_);
+      if (held_ == 0) {
+        owner_.pieceReady_.wait(lock, [&] { return owner_.stopped_ || owner_.finished_ || !owner_.ready_.empty(); });
+      }
+      if (owner_.stopped_ || owner_.ready_.empty()) return false;
+      Entry* entry = owner_.ready_.front();
+      owner_.ready_.pop_front();
+      owner_.readyCount_.fetch_sub(1, std::memory_order_relaxed);
+      lanes_[slot] = entry;
+      ++held_;
+      segment = HandOut(*entry);
+      return true;
+    }
+
+    bool MoreLater() const {
+      return !owner_.stopped_ &&
+             !(owner_.finished_ && owner_.readyCount_.load(std::memory_order_relaxed) == 0);
+    }
+
+    Md5LaneNext Next(size_t slot, Md5LaneSegment& segment) {
+      Entry& entry = *lanes_[slot];
+      std::unique_lock lock(owner_.mutex_);
+      const bool final = entry.pieces[entry.handedOut - 1].final;
+      Release(entry, entry.handedOut);
+      if (final) return Md5LaneNext::Complete;
+      owner_.pieceReady_.wait(lock, [&] {
+        return owner_.stopped_ || entry.error || entry.handedOut < entry.pieces.size();
+      });
+      if (!owner_.stopped_ && !entry.error) {
+        segment = HandOut(entry);
+        return Md5LaneNext::More;
+      }
+      const std::exception_ptr error = owner_.stopped_ ? std::make_exception_ptr(ECancelled()) : entry.error;
+      Drop(slot, error, lock);
+      return Md5LaneNext::Dropped;
+    }
+
+    void Finish(size_t slot, const uint32_t words[4]) {
+      Entry& entry = *lanes_[slot];
+      std::unique_lock lock(owner_.mutex_);
+      FileDigest result{Md5StateToLowerHex(words), entry.identity, entry.changedWhileRead};
+      const size_t index = entry.index;
+      Done(slot);
+      lock.unlock();
+      owner_.jobs_.Finish(index, std::move(result));
+    }
+
+    bool Stopped() const { return owner_.stopped_; }
+
+    void AbandonAll() {
+      const std::exception_ptr cancelled = std::make_exception_ptr(ECancelled());
+      for (size_t slot = 0; slot < lanes_.size(); ++slot) {
+        if (lanes_[slot] == nullptr) continue;
+        std::unique_lock lock(owner_.mutex_);
+        Drop(slot, cancelled, lock);
+      }
+    }
+
+   private:
+    // Under the lock.
+    Md5LaneSegment HandOut(Entry& entry) {
+      const Piece& piece = entry.pieces[entry.handedOut++];
+      return {piece.blocks, piece.count};
+    }
+    void Release(Entry& entry, size_t upTo) {
+      for (; entry.released < upTo; ++entry.released) owner_.Unref(entry.pieces[entry.released].buffer);
+    }
+    void Done(size_t slot) {
+      Entry& entry = *lanes_[slot];
+      Release(entry, entry.pieces.size());
+      entry.digestDone = true;
+      if (entry.readDone) owner_.Recycle(entry);
+      lanes_[slot] = nullptr;
+      --held_;
+    }
+    void Drop(size_t slot, const std::exception_ptr& error, std::unique_lock<std::mutex>& lock) {
+      const size_t index = lanes_[slot]->index;
+      Done(slot);
+      lock.unlock();
+      owner_.jobs_.Fail(index, error);
+    }
+
+    ReadAhead& owner_;
+    std::vector<Entry*> lanes_;  // per slot: the file in hand, or null
+    size_t held_ = 0;
+  };
+
+ private:
+  static constexpr size_t kNoBuffer = SIZE_MAX;
+
+  // The buffer the reader fills and how far.
+  struct Fill {
+    size_t buffer = kNoBuffer;
+    size_t at = 0;
+  };
+
+  void ReadFile(size_t index, const std::string& path, Fill& fill) {
+    Entry* entry = nullptr;
+    bool published = false;
+    try {
+      TFileStream file(path);
+      entry = AcquireEntry(index);
+      uint64_t length = 0;
+      for (bool ended = false; !ended;) {
+        if (stopped_ || !jobs_.MayRead()) {
+          Stop();
+          throw ECancelled();
+        }
+        // Past the size the file had at the open (or a system file that
+        // shows none) the requests grow with what came so far.
+        const auto size = static_cast<uint64_t>(std::max<int64_t>(file.Size(), 0));
+        const uint64_t expected = length < size ? size - length : std::max<uint64_t>(length, 1);
+        const size_t request = MakeRoom(fill, expected);
+        uint8_t* at = memory_.get() + fill.buffer * bufferBytes_ + fill.at;
+        const size_t got = file.Read(at, request);
+        if (got > 0) jobs_.BytesRead(got);
+        const uint64_t offset = length;
+        length += got;
+        ended = got < request;
+        size_t blocks = got / 64;
+        if (ended) blocks += WriteMd5FinalBlocks(at + blocks * 64, got % 64, length);
+        if (ended) {
+          entry->identity = file.Identity();
+          entry->changedWhileRead = file.ChangedWhileRead();
+        }
+        const uint64_t inUse = Publish(*entry, Piece{at, blocks, fill.buffer, ended}, published);
+        fill.at += blocks * 64;
+        if (options_.onRead) options_.onRead(ReadRecord{index, offset, got, inUse});
+      }
+    } catch (...) {
+      const std::exception_ptr error = std::current_exception();
+      if (!published) {
+        if (entry != nullptr) {
+          std::lock_guard lock(mutex_);
+          Recycle(*entry);
+        }
+        jobs_.Fail(index, error);
+        return;
+      }
+      std::lock_guard lock(mutex_);
+      entry->error = error;
+      entry->readDone = true;
+      if (entry->digestDone) Recycle(*entry);
+      pieceReady_.notify_all();
+    }
+  }
+
+  // Makes room in the reader's buffer for the next request of a file with
+  // `expected` bytes still to come, and returns the request's size: a whole
+  // number of blocks, longer than what is expected so that the end of the
+  // file shows in the same request.
+  size_t MakeRoom(Fill& fill, uint64_t expected) {
+    const size_t longest = bufferBytes_ - kFinalRoom;
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(expected / 64 * 64 + 64, longest));
+    if (fill.buffer != kNoBuffer) {
+      const size_t room = fill.at + kFinalRoom < bufferBytes_ ? (bufferBytes_ - kFinalRoom - fill.at) / 64 * 64 : 0;
+      if (room >= wanted) return wanted;
+      if (room >= kShortestSplitRequest) return room;
+    }
+    std::unique_lock lock(mutex_);
+    if (fill.buffer != kNoBuffer) Unref(fill.buffer);
+    fill.buffer = kNoBuffer;
+    bufferFree_.wait(lock, [&] { return stopped_ || !freeBuffers_.empty(); });
+    if (stopped_) throw ECancelled();
+    fill.buffer = freeBuffers_.back();
+    freeBuffers_.pop_back();
+    refs_[fill.buffer] = 1;  // the reader's own hold while it fills the buffer
+    fill.at = 0;
+    return wanted;
+  }
+
+  Entry* AcquireEntry(size_t index) {
+    std::unique_lock lock(mutex_);
+    entryFree_.wait(lock, [&] { return stopped_ || !freeEntries_.empty(); });
+    if (stopped_) throw ECancelled();
+    Entry* entry = freeEntries_.back();
+    freeEntries_.pop_back();
+    entry->index = index;
+    entry->pieces.clear();
+    entry->handedOut = entry->released = 0;
+    entry->readDone = entry->digestDone = false;
+    entry->error = nullptr;
+    entry->changedWhileRead = false;
+    return entry;
+  }
+
+  // Hands a piece to the lanes; returns the pool's bytes in use.
+  uint64_t Publish(Entry& entry, const Piece& piece, bool& published) {
+    std::lock_guard lock(mutex_);
+    if (!entry.digestDone) {
+      entry.pieces.push_back(piece);
+      ++refs_[piece.buffer];
+    }
+    entry.readDone = piece.final;
+    if (!published) {
+      published = true;
+      ready_.push_back(&entry);
+      readyCount_.fetch_add(1, std::memory_order_relaxed);
+    } else if (entry.readDone && entry.digestDone) {
+      Recycle(entry);
+    }
+    pieceReady_.notify_all();
+    return uint64_t{refs_.size() - freeBuffers_.size()} * bufferBytes_;
+  }
+
+  void Stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    pieceReady_.notify_all();
+    bufferFree_.notify_all();
+    entryFree_.notify_all();
+  }
+
+  // Under the lock.
+  void Unref(size_t buffer) {
+    if (--refs_[buffer] == 0) {
+      freeBuffers_.push_back(buffer);
+      bufferFree_.notify_one();
+    }
+  }
+  void Recycle(Entry& entry) {
+    freeEntries_.push_back(&entry);
+    entryFree_.notify_one();
+  }
+
+  DigestJobs& jobs_;
+  const ReadAheadOptions& options_;
+  size_t bufferBytes_ = 0;
+  std::unique_ptr<uint8_t[]> memory_;
+
+  std::mutex mutex_;
+  std::condition_variable pieceReady_;  // lanes wait for files and pieces
+  std::condition_variable bufferFree_;  // the reader waits for a buffer
+  std::condition_variable entryFree_;   // the reader waits for an entry
+  std::vector<unsigned> refs_;          // per buffer: pieces not yet digested, and the reader's hold
+  std::vector<size_t> freeBuffers_;
+  std::deque<Entry> entries_;
+  std::vector<Entry*> freeEntries_;
+  std::deque<Entry*> ready_;  // published, in reading order, not yet taken by a lane
+  std::atomic<size_t> readyCount_{0};
+  std::atomic<bool> finished_{false};  // the reader has ended
+  std::atomic<bool> stopped_{false};
+};
+
+// Starts `count` threads running `body`; as many as the system allows.
+template <typename Body>
+std::vector<std::thread> StartThreads(unsigned count, Body body) {
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < count; ++i) {
+    try {
+      threads.emplace_back(body);
+    } catch (...) {
+      break;
+    }
+  }
+  return threads;
+}
+
+void JoinAll(std::vector<std::thread>& threads) {
+  for (std::thread& thread : threads) thread.join();
+}
+
+}  // namespace
+
+void DigestJobsReadAhead(DigestJobs& jobs, const ReadAheadOptions& options) {
+  const unsigned workers = std::max(1u, options.digestWorkers);
+  const std::span<const Md5LaneWidth> widths =
+      Md5KernelSupported(options.kernel) ? Md5KernelLaneWidths(options.kernel) : std::span<const Md5LaneWidth>();
+  if (widths.empty()) {
+    std::vector<std::thread> others = StartThreads(workers - 1, [&] { DigestJobsOneAtATime(jobs); });
+    DigestJobsOneAtATime(jobs);
+    return JoinAll(others);
+  }
+
+  std::optional<ReadAhead> shared;
+  try {
+    shared.emplace(jobs, options, widths.front().lanes);
+  } catch (...) {
+    // No memory for the pool: one file at a time needs little.
+    return DigestJobsOneAtATime(jobs);
+  }
+  ReadAhead& readAhead = *shared;
+  std::vector<std::thread> digesters = StartThreads(workers, [&] {
+    ReadAhead::Lanes lanes(readAhead);
+    RunMd5Lanes(widths, lanes);
+  });
+  if (digesters.empty()) return DigestJobsOneAtATime(jobs);
+  readAhead.Read();
+  JoinAll(digesters);
+  readAhead.FailUntaken();
+}
+
+}  // namespace morvalin

@@ -1,0 +1,240 @@
+// The reader and its pool of buffers in front of the lanes, for every kernel
+// this processor has: digests, the reading order, memory bounded by the pool
+// with a file larger than it, failing files and a cancelled run.
+#include "scan/read_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lane_test_support.h"
+#include "support/temp_dir.h"
+
+namespace morvalin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MixedMessages;
+using testing::OpenSslMd5;
+using testing::RecordingJobs;
+using testing::TempDir;
+using testing::WriteBytes;
+
+std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bytes(count);
+  for (size_t i = 0; i < count; i += 4) {
+    const uint32_t word = random();
+    for (size_t k = 0; k < 4 && i + k < count; ++k) bytes[i + k] = static_cast<uint8_t>(word >> (8 * k));
+  }
+  return bytes;
+}
+
+// The read requests of a run, as the reader reports them.
+class ReadLog {
+ public:
+  std::function<void(const ReadRecord&)> Recorder() {
+    return [this](const ReadRecord& record) {
+      std::lock_guard lock(mutex_);
+      records_.push_back(record);
+    };
+  }
+  const std::vector<ReadRecord>& Records() const { return records_; }
+
+  // The most files whose reading had begun and not ended at any moment: a
+  // file is being read from its first request to its last.
+  size_t MostFilesAtOnce() const {
+    std::map<size_t, std::pair<size_t, size_t>> span;  // file: first and last request
+    for (size_t i = 0; i < records_.size(); ++i) {
+      auto [it, added] = span.try_emplace(records_[i].file, i, i);
+      it->second.second = i;
+    }
+    size_t most = 0;
+    for (size_t i = 0; i < records_.size(); ++i) {
+      size_t open = 0;
+      for (const auto& [file, range] : span) open += range.first <= i && i <= range.second ? 1 : 0;
+      most = std::max(most, open);
+    }
+    return most;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<ReadRecord> records_;
+};
+
+class ReadAheadTest : public ::testing::TestWithParam<Md5Kernel> {
+ protected:
+  void SetUp() override {
+    if (!Md5KernelSupported(GetParam())) GTEST_SKIP() << Md5KernelName(GetParam()) << " not on this processor";
+  }
+  bool HasLanes() const { return GetParam() != Md5Kernel::OneStream; }
+
+  ReadAheadOptions Options(unsigned workers, uint64_t pool) const {
+    ReadAheadOptions options;
+    options.kernel = GetParam();
+    options.digestWorkers = workers;
+    options.poolBytes = pool;
+    return options;
+  }
+
+  // Writes the messages as files; returns their paths.
+  std::vector<std::string> Write(const std::vector<std::vector<uint8_t>>& messages) {
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < messages.size(); ++i) paths.push_back(WriteBytes(dir_, std::to_string(i) + ".dds", messages[i]));
+    return paths;
+  }
+
+  TempDir dir_;
+};
+
+std::string KernelTestName(const ::testing::TestParamInfo<Md5Kernel>& info) {
+  std::string name;
+  for (const char* c = Md5KernelName(info.param); *c != 0; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKernels, ReadAheadTest, ::testing::ValuesIn(kAllMd5Kernels), KernelTestName);
+
+TEST_P(ReadAheadTest, DigestsMatchOpenSslWhateverThePoolAndWorkers) {
+  auto messages = MixedMessages(150);
+  messages.push_back(RandomBytes(3 << 20, 1));  // larger than the small pools
+  messages.insert(messages.begin() + 40, RandomBytes((1 << 20) + 7, 2));
+  const std::vector<std::string> paths = Write(messages);
+  uint64_t total = 0;
+  for (const auto& message : messages) total += message.size();
+
+  struct Case {
+    unsigned workers;
+    uint64_t pool;
+  };
+  for (const Case c : {Case{1, 64 << 10}, Case{3, 1 << 20}, Case{2, kReadPoolBytes}, Case{1, 300 << 10}}) {
+    SCOPED_TRACE(::testing::Message() << c.workers << " workers, pool " << c.pool);
+    RecordingJobs jobs(paths);
+    DigestJobsReadAhead(jobs, Options(c.workers, c.pool));
+    ASSERT_EQ(jobs.Results().size(), messages.size());
+    for (size_t i = 0; i < messages.size(); ++i) {
+      ASSERT_EQ(jobs.Results().at(i), OpenSslMd5(messages[i])) << "file " << i << " of " << messages[i].size();
+    }
+    EXPECT_EQ(jobs.Bytes(), total);
+  }
+}
+
+TEST_P(ReadAheadTest, TheReaderTakesFilesOneAfterAnotherInLongRequests) {
+  if (!HasLanes()) GTEST_SKIP() << "without lanes each digest worker reads its own file";
+  std::vector<std::vector<uint8_t>> messages;
+  for (size_t i = 0; i < 30; ++i) messages.push_back(RandomBytes(i % 5 == 0 ? (4 << 20) + 3 * i : 9000 + 700 * i, 10 + i));
+  const std::vector<std::string> paths = Write(messages);
+  for (unsigned workers : {1u, 3u}) {
+    SCOPED_TRACE(::testing::Message() << workers << " workers");
+    ReadLog log;
+    RecordingJobs jobs(paths);
+    ReadAheadOptions options = Options(workers, kReadPoolBytes);
+    options.onRead = log.Recorder();
+    DigestJobsReadAhead(jobs, options);
+    ASSERT_EQ(jobs.Results().size(), messages.size());
+    EXPECT_EQ(log.MostFilesAtOnce(), 1u);
+
+    // Each file is read from its start to its end, in long requests: only
+    // its first (at the end of a buffer) and its last may be short.
+    std::map<size_t, std::vector<ReadRecord>> byFile;
+    for (const ReadRecord& record : log.Records()) byFile[record.file].push_back(record);
+    ASSERT_EQ(byFile.size(), messages.size());
+    for (const auto& [file, records] : byFile) {
+      uint64_t offset = 0;
+      for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].offset, offset) << "file " << file;
+        offset += records[i].bytes;
+        if (i > 0 && i + 1 < records.size()) {
+          EXPECT_GE(records[i].bytes, size_t{512} << 10) << "file " << file << " request " << i;
+        }
+      }
+      EXPECT_EQ(offset, messages[file].size());
+    }
+    // The files in the order they were taken.
+    for (size_t i = 1; i < log.Records().size(); ++i) ASSERT_LE(log.Records()[i - 1].file, log.Records()[i].file);
+  }
+}
+
+TEST_P(ReadAheadTest, MemoryStaysWithinThePoolForAFileLargerThanIt) {
+  if (!HasLanes()) GTEST_SKIP() << "without lanes each digest worker reads its own file";
+  std::vector<std::vector<uint8_t>> messages = {RandomBytes(3000, 3), RandomBytes((9 << 20) + 100, 4),
+                                                RandomBytes(70000, 5)};
+  for (size_t i = 0; i < 30; ++i) messages.push_back(RandomBytes(50000 + 64 * i, 6 + i));
+  const std::vector<std::string> paths = Write(messages);
+  constexpr uint64_t kPool = 1 << 20;
+  ReadLog log;
+  RecordingJobs jobs(paths);
+  ReadAheadOptions options = Options(2, kPool);
+  options.onRead = log.Recorder();
+  DigestJobsReadAhead(jobs, options);
+  for (size_t i = 0; i < messages.size(); ++i) ASSERT_EQ(jobs.Results().at(i), OpenSslMd5(messages[i])) << i;
+  uint64_t most = 0;
+  for (const ReadRecord& record : log.Records()) most = std::max(most, record.poolBytesInUse);
+  EXPECT_GT(most, 0u);
+  EXPECT_LE(most, kPool);
+}
+
+TEST_P(ReadAheadTest, AFailingFileFailsAlone) {
+  const auto messages = MixedMessages(60);
+  std::vector<std::string> paths;
+  std::map<size_t, std::string> expected;
+  const std::string dangling = dir_ / "dangling.dds";
+  fs::create_symlink(dir_ / "gone.dds", dangling);
+  // Opens, then fails at the first read.
+  const std::string unreadable = "/proc/self/mem";
+  for (size_t i = 0; i < messages.size(); ++i) {
+    if (i % 9 == 4) {
+      expected[paths.size()] = "open error: Cannot open file \"" + dangling + "\". No such file or directory";
+      paths.push_back(dangling);
+    }
+    if (i % 11 == 6) {
+      expected[paths.size()] = "read error: Cannot read file \"" + unreadable + "\". Input/output error";
+      paths.push_back(unreadable);
+    }
+    expected[paths.size()] = OpenSslMd5(messages[i]);
+    paths.push_back(WriteBytes(dir_, std::to_string(i) + ".dds", messages[i]));
+  }
+  RecordingJobs jobs(paths);
+  DigestJobsReadAhead(jobs, Options(2, 256 << 10));
+  EXPECT_EQ(jobs.Results(), expected);
+}
+
+TEST_P(ReadAheadTest, CancelFailsEveryFileTakenAndTakesNoMore) {
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < 100; ++i) {
+    paths.push_back(WriteBytes(dir_, std::to_string(i) + ".dds", std::vector<uint8_t>(20000 + 6400 * i, 7)));
+  }
+  for (unsigned workers : {1u, 3u}) {
+    SCOPED_TRACE(::testing::Message() << workers << " workers");
+    RecordingJobs jobs(paths);
+    jobs.CancelAfterReads(60);
+    DigestJobsReadAhead(jobs, Options(workers, 256 << 10));
+    ASSERT_GT(jobs.Taken(), 0u);
+    ASSERT_LT(jobs.Taken(), paths.size());
+    // Every file taken has its one result: a right digest or the cancel.
+    ASSERT_EQ(jobs.Results().size(), jobs.Taken());
+    size_t cancelled = 0;
+    for (const auto& [index, result] : jobs.Results()) {
+      if (result == "cancelled") {
+        ++cancelled;
+      } else {
+        EXPECT_EQ(result, OpenSslMd5(std::vector<uint8_t>(20000 + 6400 * index, 7))) << "file " << index;
+      }
+    }
+    EXPECT_GE(cancelled, 1u);
+    // The reader stops at once; each one-stream worker asks once more.
+    EXPECT_LE(jobs.TakesAfterCancel(), HasLanes() ? 0u : workers);
+  }
+}
+
+}  // namespace
+}  // namespace morvalin
