@@ -113,22 +113,16 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
         return std::nullopt;
       }
       parsed.jobs = *jobs;
-    } else if (arg == "--disk" || arg.rfind("--disk=", 0) == 0) {
-      std::string value;
-      if (arg == "--disk") {
-        if (i + 1 >= args.size()) {
-          error = "--disk needs hdd, ssd or auto";
-          return std::nullopt;
-        }
-        value = args[++i];
-      } else {
-        value = arg.substr(7);
+    } else if (TakeOption(args, i, "--disk", value)) {
+      if (!value) {
+        error = "--disk needs hdd, ssd or auto";
+        return std::nullopt;
       }
-      if (value == "hdd") {
+      if (*value == "hdd") {
         parsed.disk = DiskKind::Rotational;
-      } else if (value == "ssd") {
+      } else if (*value == "ssd") {
         parsed.disk = DiskKind::SolidState;
-      } else if (value == "auto") {
+      } else if (*value == "auto") {
         parsed.disk.reset();
       } else {
         error = "--disk takes hdd, ssd or auto";

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <utility>
 #include <map>
 #include <mutex>
 #include <random>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "lane_test_support.h"
+#include "platform/real_location.h"
 #include "support/temp_dir.h"
 
 namespace morvalin {
@@ -181,6 +184,34 @@ TEST_P(ReadAheadTest, MemoryStaysWithinThePoolForAFileLargerThanIt) {
   for (const ReadRecord& record : log.Records()) most = std::max(most, record.poolBytesInUse);
   EXPECT_GT(most, 0u);
   EXPECT_LE(most, kPool);
+}
+
+TEST_P(ReadAheadTest, EachResultCarriesTheFileReadAndWhetherItChangedMeanwhile) {
+  if (!HasLanes()) GTEST_SKIP() << "without lanes the digest engine reads (see the pipeline's tests)";
+  const std::string growing = WriteBytes(dir_, "growing.dds", RandomBytes(3 << 20, 8));
+  const std::string steady = WriteBytes(dir_, "steady.dds", {'a', 'b', 'c'});
+  std::error_code ec;
+  fs::create_symlink(steady, dir_ / "link.dds", ec);
+  RecordingJobs jobs({growing, steady, dir_ / "link.dds"});
+  ReadAheadOptions options = Options(2, 1 << 20);
+  // Longer than one request, so it grows before its end is reached.
+  options.onRead = [&, grown = false](const ReadRecord& record) mutable {
+    if (record.file == 0 && !std::exchange(grown, true)) std::ofstream(growing, std::ios::app) << "more";
+  };
+  DigestJobsReadAhead(jobs, options);
+  ASSERT_EQ(jobs.Finished().size(), 3u);
+  std::string error;
+  const FileDigest& grownResult = jobs.Finished().at(0);
+  EXPECT_TRUE(grownResult.changedWhileRead);
+  EXPECT_EQ(grownResult.identity.size, uint64_t{3} << 20) << "as it was when opened";
+  EXPECT_NE(grownResult.identity, IdentifyPath(growing, error));
+  const FileDigest& steadyResult = jobs.Finished().at(1);
+  EXPECT_EQ(steadyResult.digest, OpenSslMd5(std::vector<uint8_t>{'a', 'b', 'c'}));
+  EXPECT_FALSE(steadyResult.changedWhileRead);
+  EXPECT_EQ(steadyResult.identity, IdentifyPath(steady, error));
+  // A link is read, and known, by its target.
+  EXPECT_FALSE(jobs.Finished().at(2).changedWhileRead);
+  EXPECT_EQ(jobs.Finished().at(2).identity, steadyResult.identity);
 }
 
 TEST_P(ReadAheadTest, AFailingFileFailsAlone) {
