@@ -38,6 +38,7 @@ enum class Md5LaneNext {
   More,      // the segment holds the message's next blocks
   Complete,  // the message's final blocks have been compressed
   Dropped,   // the message failed; the source has reported it
+  Waiting,   // the next blocks are not there yet: the lane is set aside
 };
 
 // Runs until the source has no message left. `widths` lists the kernels of
@@ -56,8 +57,17 @@ enum class Md5LaneNext {
 //   void Finish(slot, words[4])       the message's digest
 //   bool Stopped()                    stop now: give up every message
 //   void AbandonAll()                 gives up the messages still in hand
+// A source whose Next may answer Waiting also has
+//   bool Ready(slot)                  a lane set aside may go on (Next
+//                                     gives its blocks or drops it)
+//   void WaitForParked()              waits until one may, or Stopped()
+// and the lanes set aside neither hold up the others nor keep their blocks.
 template <class Source>
 void RunMd5Lanes(std::span<const Md5LaneWidth> widths, Source& source) {
+  constexpr bool kCanPark = requires(Source& s, size_t slot) {
+    s.Ready(slot);
+    s.WaitForParked();
+  };
   const size_t widest = widths.front().lanes;
   Md5LaneState state{};
   std::array<const uint8_t*, kMaxMd5Lanes> next{};
@@ -66,6 +76,10 @@ void RunMd5Lanes(std::span<const Md5LaneWidth> widths, Source& source) {
   for (size_t lane = 0; lane < kMaxMd5Lanes; ++lane) slotAt[lane] = lane;
   size_t active = 0;  // lanes 0 .. active - 1 hold a message
   bool more = true;
+  // Lanes set aside keep their slots at the end, widest - parked .. widest - 1,
+  // and their chaining words here.
+  size_t parked = 0;
+  std::array<std::array<uint32_t, 4>, kMaxMd5Lanes> parkedWords{};
 
   const auto begin = [&](size_t lane) {
     Md5LaneSegment segment;
@@ -92,10 +106,64 @@ void RunMd5Lanes(std::span<const Md5LaneWidth> widths, Source& source) {
     left[to] = left[from];
   };
 
+  // Sets lane `lane` aside; the last live lane takes its place.
+  const auto park = [&](size_t lane) {
+    const size_t slot = slotAt[lane];
+    parkedWords[slot] = {state.a[lane], state.b[lane], state.c[lane], state.d[lane]};
+    --active;
+    if (lane != active) move(active, lane);
+    std::swap(slotAt[active], slotAt[widest - parked - 1]);
+    ++parked;
+  };
+  // Brings back each lane set aside that may go on.
+  const auto unpark = [&] {
+    if constexpr (kCanPark) {
+      for (size_t at = widest - parked; at < widest;) {
+        const size_t slot = slotAt[at];
+        if (!source.Ready(slot)) {
+          ++at;
+          continue;
+        }
+        const size_t first = widest - parked;
+        std::swap(slotAt[at], slotAt[first]);
+        --parked;
+        std::swap(slotAt[first], slotAt[active]);
+        if (at == first) ++at;  // else `at` now holds a lane not yet asked
+        Md5LaneSegment segment;
+        const Md5LaneNext step = source.Next(slot, segment);
+        if (step == Md5LaneNext::More) {
+          state.a[active] = parkedWords[slot][0];
+          state.b[active] = parkedWords[slot][1];
+          state.c[active] = parkedWords[slot][2];
+          state.d[active] = parkedWords[slot][3];
+          next[active] = segment.blocks;
+          left[active] = segment.count;
+          ++active;
+        } else if (step == Md5LaneNext::Waiting) {
+          // Not ready after all: back aside, until the next look.
+          std::swap(slotAt[active], slotAt[widest - parked - 1]);
+          ++parked;
+          return;
+        }
+      }
+    }
+  };
+
   for (;;) {
-    while (active < widest && begin(active)) ++active;
+    if constexpr (kCanPark) {
+      if (parked > 0) unpark();
+    }
+    while (active < widest - parked && begin(active)) ++active;
     if (source.Stopped()) return source.AbandonAll();
-    if (active == 0) break;
+    if (active == 0) {
+      if constexpr (kCanPark) {
+        if (parked > 0) {
+          source.WaitForParked();
+          continue;
+        }
+      }
+      break;
+    }
     const Md5LaneWidth* use = &widths.front();
     for (const Md5LaneWidth& width : widths) {
       if (width.lanes >= active) use = &width;
@@ -122,6 +190,12 @@ void RunMd5Lanes(std::span<const Md5LaneWidth> widths, Source& source) {
         left[lane] = segment.count;
         ++lane;
         continue;
+      }
+      if constexpr (kCanPark) {
+        if (step == Md5LaneNext::Waiting) {
+          park(lane);  // the lane moved into its place is asked next
+          continue;
+        }
       }
       if (step == Md5LaneNext::Complete) {
         const uint32_t words[4] = {state.a[lane], state.b[lane], state.c[lane], state.d[lane]};

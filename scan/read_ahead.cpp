@@ -28,6 +28,7 @@ constexpr size_t kShortestSplitRequest = size_t{64} << 10;
 // Room behind the data of a request for the final blocks: a short read ends
 // at least one byte before the request's end, which is a whole block.
 constexpr size_t kFinalRoom = 64;
+constexpr uint64_t kFewestBuffers = 8;
 
 // Blocks of one file in one of the pool's buffers.
 struct Piece {
@@ -55,15 +56,12 @@ class ReadAhead {
  public:
   ReadAhead(DigestJobs& jobs, const ReadAheadOptions& options, size_t lanesPerWorker)
       : jobs_(jobs), options_(options) {
-    // A worker waiting for the next piece of the file being read keeps the
-    // buffers of its other lanes. The other workers end theirs (every file
-    // before that one is read and taken: the reader takes them in order, the
-    // lanes in reading order), so with one buffer more than a worker has
-    // lanes the reader can always go on.
-    const uint64_t needed = lanesPerWorker + 1;
-    const uint64_t share = std::max<uint64_t>(options.poolBytes / needed, 2 * kFinalRoom);
+    // A lane whose file the reader has not got further in waits aside and
+    // holds no buffer, so any number of buffers keeps the lanes going; a
+    // few large ones keep the requests long.
+    const uint64_t share = std::max<uint64_t>(options.poolBytes / kFewestBuffers, 2 * kFinalRoom);
     bufferBytes_ = static_cast<size_t>(std::min<uint64_t>(share, kLongestReadRequest)) / 64 * 64;
-    const auto count = static_cast<size_t>(std::max<uint64_t>(needed, options.poolBytes / bufferBytes_));
+    const auto count = static_cast<size_t>(std::max<uint64_t>(kFewestBuffers, options.poolBytes / bufferBytes_));
     memory_ = std::make_unique_for_overwrite<uint8_t[]>(count * bufferBytes_);
     refs_.assign(count, 0);
     for (size_t i = count; i-- > 0;) freeBuffers_.push_back(i);
@@ -98,7 +96,7 @@ class ReadAhead {
   // The lanes of one digest worker, as RunMd5Lanes drives them.
   class Lanes {
    public:
-    explicit Lanes(ReadAhead& owner) : owner_(owner), lanes_(kMaxMd5Lanes) {}
+    explicit Lanes(ReadAhead& owner) : owner_(owner), lanes_(kMaxMd5Lanes), waiting_(kMaxMd5Lanes) {}
 
     bool Start(size_t slot, Md5LaneSegment& segment) {
       // While other lanes are busy, only a file at hand is taken.
@@ -125,19 +123,41 @@ class ReadAhead {
     Md5LaneNext Next(size_t slot, Md5LaneSegment& segment) {
       Entry& entry = *lanes_[slot];
       std::unique_lock lock(owner_.mutex_);
-      const bool final = entry.pieces[entry.handedOut - 1].final;
-      Release(entry, entry.handedOut);
-      if (final) return Md5LaneNext::Complete;
-      owner_.pieceReady_.wait(lock, [&] {
-        return owner_.stopped_ || entry.error || entry.handedOut < entry.pieces.size();
-      });
+      if (!waiting_[slot]) {
+        const bool final = entry.pieces[entry.handedOut - 1].final;
+        Release(entry, entry.handedOut);
+        if (final) return Md5LaneNext::Complete;
+      }
+      waiting_[slot] = false;
       if (!owner_.stopped_ && !entry.error) {
+        if (entry.handedOut == entry.pieces.size()) {
+          // The reader is still at this file: the lane waits aside, so the
+          // others go on and give their buffers back.
+          waiting_[slot] = true;
+          return Md5LaneNext::Waiting;
+        }
         segment = HandOut(entry);
         return Md5LaneNext::More;
       }
       const std::exception_ptr error = owner_.stopped_ ? std::make_exception_ptr(ECancelled()) : entry.error;
       Drop(slot, error, lock);
       return Md5LaneNext::Dropped;
+    }
+
+    bool Ready(size_t slot) {
+      std::lock_guard lock(owner_.mutex_);
+      return CanGoOn(slot);
+    }
+
+    // Also wakes for a new file, which a free lane may take meanwhile.
+    void WaitForParked() {
+      std::unique_lock lock(owner_.mutex_);
+      owner_.pieceReady_.wait(lock, [&] {
+        for (size_t slot = 0; slot < lanes_.size(); ++slot) {
+          if (waiting_[slot] && CanGoOn(slot)) return true;
+        }
+        return owner_.stopped_ || !owner_.ready_.empty();
+      });
     }
 
     void Finish(size_t slot, const uint32_t words[4]) {
@@ -163,6 +183,10 @@ class ReadAhead {
 
    private:
     // Under the lock.
+    bool CanGoOn(size_t slot) const {
+      const Entry& entry = *lanes_[slot];
+      return owner_.stopped_ || entry.error || entry.handedOut < entry.pieces.size();
+    }
     Md5LaneSegment HandOut(Entry& entry) {
       const Piece& piece = entry.pieces[entry.handedOut++];
       return {piece.blocks, piece.count};
@@ -176,6 +200,7 @@ class ReadAhead {
       entry.digestDone = true;
       if (entry.readDone) owner_.Recycle(entry);
       lanes_[slot] = nullptr;
+      waiting_[slot] = false;
       --held_;
     }
     void Drop(size_t slot, const std::exception_ptr& error, std::unique_lock<std::mutex>& lock) {
@@ -187,7 +212,8 @@ class ReadAhead {
 
     ReadAhead& owner_;
     std::vector<Entry*> lanes_;  // per slot: the file in hand, or null
-    size_t held_ = 0;
+    std::vector<bool> waiting_;  // per slot: set aside until the reader gets further
+    size_t held_ = 0;            // files in hand, set aside or not
   };
 
  private:
