@@ -17,6 +17,7 @@
 
 #include "lane_test_support.h"
 #include "platform/real_location.h"
+#include "scan/multi_md5/kernel_param.h"
 #include "support/temp_dir.h"
 
 namespace morvalin {
@@ -72,11 +73,8 @@ class ReadLog {
   std::vector<ReadRecord> records_;
 };
 
-class ReadAheadTest : public ::testing::TestWithParam<Md5Kernel> {
+class ReadAheadTest : public EachMd5Kernel {
  protected:
-  void SetUp() override {
-    if (!Md5KernelSupported(GetParam())) GTEST_SKIP() << Md5KernelName(GetParam()) << " not on this processor";
-  }
   bool HasLanes() const { return GetParam() != Md5Kernel::OneStream; }
 
   ReadAheadOptions Options(unsigned workers, uint64_t pool) const {
@@ -96,14 +94,6 @@ class ReadAheadTest : public ::testing::TestWithParam<Md5Kernel> {
 
   TempDir dir_;
 };
-
-std::string KernelTestName(const ::testing::TestParamInfo<Md5Kernel>& info) {
-  std::string name;
-  for (const char* c = Md5KernelName(info.param); *c != 0; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-  }
-  return name;
-}
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, ReadAheadTest, ::testing::ValuesIn(kAllMd5Kernels), KernelTestName);
 
