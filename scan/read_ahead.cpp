@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "scan/md5_lane_driver.h"
+#include "scan/md_padding.h"
 #include "scan/md5_stream.h"
 
 namespace morvalin {
@@ -249,7 +250,7 @@ class ReadAhead {
         length += got;
         ended = got < request;
         size_t blocks = got / 64;
-        if (ended) blocks += WriteMd5FinalBlocks(at + blocks * 64, got % 64, length);
+        if (ended) blocks += WriteMdFinalBlocks(at + blocks * 64, got % 64, length);
         if (ended) {
           entry->identity = file.Identity();
           entry->changedWhileRead = file.ChangedWhileRead();
