@@ -52,7 +52,8 @@ class CommandTest : public ::testing::Test {
 };
 
 // Every kernel family this processor has, each by its widest kernel (which
-// hands over to the narrower ones as its lanes empty), at 1, 2 and 8 workers.
+// hands over to the narrower ones as its lanes empty), at 1, 2 and 8 workers,
+// reading one file after another (a rotating disk) and many at once.
 struct KernelFamily {
   Md5Kernel widest;
   const char* name;
@@ -64,13 +65,18 @@ inline std::vector<DigestSetting> DigestSettings() {
   std::vector<DigestSetting> settings;
   for (const KernelFamily& family : kKernelFamilies) {
     if (!Md5KernelSupported(family.widest)) continue;
-    for (const unsigned workers : {1u, 2u, 8u}) settings.push_back({family.widest, workers});
+    for (const unsigned workers : {1u, 2u, 8u}) {
+      for (const DiskKind disk : {DiskKind::Rotational, DiskKind::SolidState}) {
+        settings.push_back({family.widest, workers, disk});
+      }
+    }
   }
   return settings;
 }
 
 inline void PrintTo(const DigestSetting& setting, std::ostream* out) {
-  *out << Md5KernelName(setting.kernel) << ", " << setting.workers << " workers";
+  *out << Md5KernelName(setting.kernel) << ", " << setting.workers << " workers, "
+       << (setting.disk == DiskKind::Rotational ? "one file after another" : "many files at once");
 }
 
 inline std::string DigestSettingName(const ::testing::TestParamInfo<DigestSetting>& info) {
@@ -78,7 +84,8 @@ inline std::string DigestSettingName(const ::testing::TestParamInfo<DigestSettin
   for (const KernelFamily& known : kKernelFamilies) {
     if (known.widest == info.param.kernel) family = known.name;
   }
-  return family + "_" + std::to_string(info.param.workers) + "Workers";
+  return family + "_" + std::to_string(info.param.workers) + "Workers_" +
+         (info.param.disk == DiskKind::Rotational ? "Hdd" : "Ssd");
 }
 
 // A command test that runs once for each way of digesting.

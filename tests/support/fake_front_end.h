@@ -12,10 +12,12 @@
 namespace morvalin::testing {
 
 // How the fake front ends created from now on have their commands digest:
-// a kernel and a worker count. The command tests run once for each.
+// a kernel, a worker count and the disk kind that sets the reading order.
+// The command tests run once for each.
 struct DigestSetting {
   Md5Kernel kernel;
   unsigned workers;
+  DiskKind disk;
 };
 
 class FakeFrontEnd : public FrontEnd {
@@ -24,6 +26,7 @@ class FakeFrontEnd : public FrontEnd {
     if (digestSetting) {
       digestKernel = digestSetting->kernel;
       digestWorkers = digestSetting->workers;
+      diskKind = digestSetting->disk;
     }
   }
 
