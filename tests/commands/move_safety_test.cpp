@@ -20,7 +20,7 @@ namespace morvalin {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CommandTest;
+using testing::DigestingCommandTest;
 using testing::FakeFrontEnd;
 using testing::kMd5OfAbc;
 using testing::ReadWholeFile;
@@ -63,7 +63,7 @@ class TrashThatGivesOut final : public EnvWrapper {
   std::function<TrashResult(const std::string&)> then_;
 };
 
-class MoveSafetyTest : public CommandTest {
+class MoveSafetyTest : public DigestingCommandTest {
  protected:
   void SetUp() override { data_.WriteFile("HashList.db", std::string(kMd5OfAbc) + "\r\n"); }
 
@@ -74,7 +74,6 @@ class MoveSafetyTest : public CommandTest {
   // Runs a scan of `folder` and returns what it showed.
   Shown Scan(const std::string& folder, ScanMode mode = ScanMode::Move, Env& env = Env::Default()) {
     FakeFrontEnd ui(folder);
-    ui.digestWorkers = 2;
     ScanForDuplicates(ui, AppPath(), mode, env);
     return {ui.notices, ui.warnings};
   }
@@ -88,7 +87,7 @@ class MoveSafetyTest : public CommandTest {
 
 // Every kind of link that leads out of the chosen folder: what lies behind
 // it is listed but stays; links and files that stay inside go.
-TEST_F(MoveSafetyTest, WhatLinksLeadOutToIsListedAndCountedButStays) {
+TEST_P(MoveSafetyTest, WhatLinksLeadOutToIsListedAndCountedButStays) {
   const std::string base = tree_.MakeDir("base");
   tree_.WriteFile("base/a.dds", "abc");
   tree_.WriteFile("base/deep/b.dds", "abc");
@@ -128,7 +127,7 @@ TEST_F(MoveSafetyTest, WhatLinksLeadOutToIsListedAndCountedButStays) {
 
 // Two ways to one file inside the folder (a diamond): it goes once, and
 // the second way is no shortfall.
-TEST_F(MoveSafetyTest, AFileReachedTwiceInsideTheFolderGoesOnceWithoutWarning) {
+TEST_P(MoveSafetyTest, AFileReachedTwiceInsideTheFolderGoesOnceWithoutWarning) {
   tree_.WriteFile("mods/real/a.dds", "abc");
   fs::create_symlink("real", tree_ / "mods/alias");
   const Shown ui = Scan(tree_ / "mods");
@@ -142,7 +141,7 @@ TEST_F(MoveSafetyTest, AFileReachedTwiceInsideTheFolderGoesOnceWithoutWarning) {
 }
 
 // The chosen folder itself reached through a link: its files are inside.
-TEST_F(MoveSafetyTest, ChosenFolderGivenThroughALinkStillMovesItsOwnFiles) {
+TEST_P(MoveSafetyTest, ChosenFolderGivenThroughALinkStillMovesItsOwnFiles) {
   tree_.WriteFile("real/a.dds", "abc");
   fs::create_symlink("real", tree_ / "alias");
   const Shown ui = Scan(tree_ / "alias");
@@ -152,7 +151,7 @@ TEST_F(MoveSafetyTest, ChosenFolderGivenThroughALinkStillMovesItsOwnFiles) {
 
 // Between its digest and its move, the file at a duplicate's path changes:
 // what is there now stays, whatever the change.
-TEST_F(MoveSafetyTest, AFileChangedBetweenDigestAndMoveStays) {
+TEST_P(MoveSafetyTest, AFileChangedBetweenDigestAndMoveStays) {
   const struct {
     const char* what;
     std::function<void(const std::string& path, const std::string& spare)> change;
@@ -190,7 +189,7 @@ TEST_F(MoveSafetyTest, AFileChangedBetweenDigestAndMoveStays) {
 
 // A name with a line break would forge lines of the report: it is neither
 // listed nor moved, in either mode, and the run says so.
-TEST_F(MoveSafetyTest, NameWithALineBreakIsNeverListedNorMoved) {
+TEST_P(MoveSafetyTest, NameWithALineBreakIsNeverListedNorMoved) {
   for (const char* name : {"evil\r\n/etc/passwd\r\nfoo.dds", "lf\nonly.dds", "cr\ronly.dds"}) {
     for (const ScanMode mode : {ScanMode::Test, ScanMode::Move}) {
       SCOPED_TRACE(mode == ScanMode::Move ? "move" : "test");
@@ -219,7 +218,7 @@ TEST_F(MoveSafetyTest, NameWithALineBreakIsNeverListedNorMoved) {
 
 // The trash refuses: the file stays, is listed and counted, with the
 // trash's own reason.
-TEST_F(MoveSafetyTest, WhatTheTrashRefusesStaysListedAndCountedWithItsReason) {
+TEST_P(MoveSafetyTest, WhatTheTrashRefusesStaysListedAndCountedWithItsReason) {
   tree_.WriteFile("a.dds", "abc");
   tree_.WriteFile("b.dds", "abc");
   const std::string report = Lines({tree_ / "a.dds", tree_ / "b.dds"});
@@ -250,7 +249,7 @@ TEST_F(MoveSafetyTest, WhatTheTrashRefusesStaysListedAndCountedWithItsReason) {
 
 // A tree on a file system of its own that the trash does not serve (a
 // tmpfs): GIO refuses, and says why.
-TEST_F(MoveSafetyTest, TreeOnATmpfsStaysWithTheTrashsReason) {
+TEST_P(MoveSafetyTest, TreeOnATmpfsStaysWithTheTrashsReason) {
   TempDir mountPoint;
   if (mount("morvalin-test", mountPoint.Path().c_str(), "tmpfs", 0, "size=1m") != 0) {
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
@@ -271,7 +270,7 @@ TEST_F(MoveSafetyTest, TreeOnATmpfsStaysWithTheTrashsReason) {
 
 // A run that stops part-way names how many files had already gone; one that
 // stops before any move says nothing of the trash.
-TEST_F(MoveSafetyTest, APartWayStopNamesWhatHadAlreadyGone) {
+TEST_P(MoveSafetyTest, APartWayStopNamesWhatHadAlreadyGone) {
   // Asks the run to stop once the trash has taken `moves` files.
   class CancelAfterMoves final : public EnvWrapper {
    public:
@@ -353,6 +352,8 @@ TEST_F(MoveSafetyTest, APartWayStopNamesWhatHadAlreadyGone) {
   }
   fs::remove_all(report);
 }
+
+MORVALIN_FOR_EACH_DIGEST_SETTING(MoveSafetyTest);
 
 }  // namespace
 }  // namespace morvalin
