@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -122,6 +123,39 @@ inline std::string WriteBytes(const TempDir& dir, const std::string& name, const
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
   return path;
+}
+
+// Files of mixed lengths with two kinds of failing file among them: a link
+// that leads nowhere (the open fails) and a system file whose open succeeds
+// and whose first read fails. `expected` gets each path's result as
+// RecordingJobs reports it.
+struct FilesWithFailures {
+  std::vector<std::string> paths;
+  std::map<size_t, std::string> expected;
+};
+
+inline FilesWithFailures MixedFilesWithFailures(const TempDir& dir) {
+  const auto messages = MixedMessages(60);
+  FilesWithFailures files;
+  const std::string dangling = dir / "dangling.dds";
+  std::filesystem::create_symlink(dir / "gone.dds", dangling);
+  const std::string unreadable = "/proc/self/mem";
+  for (size_t i = 0; i < messages.size(); ++i) {
+    // Failures among files that other lanes are still in the middle of.
+    if (i % 9 == 4) {
+      files.expected[files.paths.size()] =
+          "open error: Cannot open file \"" + dangling + "\". No such file or directory";
+      files.paths.push_back(dangling);
+    }
+    if (i % 11 == 6) {
+      files.expected[files.paths.size()] =
+          "read error: Cannot read file \"" + unreadable + "\". Input/output error";
+      files.paths.push_back(unreadable);
+    }
+    files.expected[files.paths.size()] = OpenSslMd5(messages[i]);
+    files.paths.push_back(WriteBytes(dir, std::to_string(i) + ".dds", messages[i]));
+  }
+  return files;
 }
 
 }  // namespace morvalin::testing

@@ -72,27 +72,7 @@ TEST_P(MultiMd5, FilesGiveOpenSslsDigestsAtAnyReadSize) {
 
 TEST_P(MultiMd5, AFailingFileStopsOnlyItsOwnLane) {
   TempDir dir;
-  const auto messages = MixedMessages(60);
-  std::vector<std::string> paths;
-  std::map<size_t, std::string> expected;
-  const std::string dangling = dir / "dangling.dds";
-  fs::create_symlink(dir / "gone.dds", dangling);
-  // A regular file of the system that cannot be read: the open succeeds,
-  // the first read fails.
-  const std::string unreadable = "/proc/self/mem";
-  for (size_t i = 0; i < messages.size(); ++i) {
-    // Failures among files that other lanes are still in the middle of.
-    if (i % 9 == 4) {
-      expected[paths.size()] = "open error: Cannot open file \"" + dangling + "\". No such file or directory";
-      paths.push_back(dangling);
-    }
-    if (i % 11 == 6) {
-      expected[paths.size()] = "read error: Cannot read file \"" + unreadable + "\". Input/output error";
-      paths.push_back(unreadable);
-    }
-    expected[paths.size()] = OpenSslMd5(messages[i]);
-    paths.push_back(WriteBytes(dir, std::to_string(i) + ".dds", messages[i]));
-  }
+  const auto [paths, expected] = MixedFilesWithFailures(dir);
   RecordingJobs jobs(paths);
   DigestJobsMultiBuffer(jobs, GetParam(), 8192);
   EXPECT_EQ(jobs.Results(), expected);

@@ -205,25 +205,7 @@ TEST_P(ReadAheadTest, EachResultCarriesTheFileReadAndWhetherItChangedMeanwhile) 
 }
 
 TEST_P(ReadAheadTest, AFailingFileFailsAlone) {
-  const auto messages = MixedMessages(60);
-  std::vector<std::string> paths;
-  std::map<size_t, std::string> expected;
-  const std::string dangling = dir_ / "dangling.dds";
-  fs::create_symlink(dir_ / "gone.dds", dangling);
-  // Opens, then fails at the first read.
-  const std::string unreadable = "/proc/self/mem";
-  for (size_t i = 0; i < messages.size(); ++i) {
-    if (i % 9 == 4) {
-      expected[paths.size()] = "open error: Cannot open file \"" + dangling + "\". No such file or directory";
-      paths.push_back(dangling);
-    }
-    if (i % 11 == 6) {
-      expected[paths.size()] = "read error: Cannot read file \"" + unreadable + "\". Input/output error";
-      paths.push_back(unreadable);
-    }
-    expected[paths.size()] = OpenSslMd5(messages[i]);
-    paths.push_back(WriteBytes(dir_, std::to_string(i) + ".dds", messages[i]));
-  }
+  const auto [paths, expected] = MixedFilesWithFailures(dir_);
   RecordingJobs jobs(paths);
   DigestJobsReadAhead(jobs, Options(2, 256 << 10));
   EXPECT_EQ(jobs.Results(), expected);
