@@ -153,7 +153,12 @@ TEST_F(CliTest, ATrashThatRefusesLeavesTheFilesAndExitsWithThree) {
            if (chown(path.c_str(), 65534, 65534) != 0) return "";
          }
          fs::permissions(trash, fs::perms::owner_read | fs::perms::owner_exec);
-         return "setpriv --reuid=65534 --regid=65534 --clear-groups " + withHome();
+         // A copy nobody can reach: the build folder may lie below one only
+         // its owner may enter.
+         const std::string program = scratch_ / "morvalin-cli";
+         fs::copy_file(MORVALIN_CLI_PATH, program, fs::copy_options::overwrite_existing);
+         return "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=" + Quoted(home) +
+                " XDG_DATA_HOME=" + Quoted(home) + " " + Quoted(program);
        },
        nullptr},
       {"a tree on a tmpfs",
