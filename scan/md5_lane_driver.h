@@ -62,6 +62,10 @@ enum class Md5LaneNext {
 //                                     gives its blocks or drops it)
 //   void WaitForParked()              waits until one may, or Stopped()
 // and the lanes set aside neither hold up the others nor keep their blocks.
+// How far the lanes run while others stand free and messages may still
+// come: short beside a disk's read, long beside the cost of a kernel call.
+inline constexpr size_t kBlocksBeforeLookingForMessages = 1024;
+
 template <class Source>
 void RunMd5Lanes(std::span<const Md5LaneWidth> widths, Source& source) {
   constexpr bool kCanPark = requires(Source& s, size_t slot) {
@@ -170,6 +174,9 @@ void RunMd5Lanes(std::span<const Md5LaneWidth> widths, Source& source) {
     }
     size_t count = left[0];
     for (size_t lane = 1; lane < active; ++lane) count = std::min(count, left[lane]);
+    // With lanes free and messages still to come, look for them again soon:
+    // a lane that started alone would else run its whole segment alone.
+    if (more && active < widest - parked) count = std::min(count, kBlocksBeforeLookingForMessages);
     // Idle lanes recompute lane 0's blocks; their results are never read.
     for (size_t lane = active; lane < use->lanes; ++lane) next[lane] = next[0];
     use->kernel(state, next.data(), count);
