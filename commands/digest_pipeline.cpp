@@ -33,7 +33,7 @@ DigestPipeline::DigestPipeline(const TStringList& files, CommandMonitor& monitor
     threads_.emplace_back([this, workers] {
       ReadAheadOptions readAhead;
       readAhead.kernel = options_.kernel;
-      readAhead.digestWorkers = workers;
+      readAhead.digestWorkers = options_.workers != 0 ? workers : 0;
       readAhead.poolBytes = options_.readPoolBytes;
       readAhead.onRead = options_.onRead;
       DigestJobsReadAhead(*this, readAhead);
@@ -61,17 +61,24 @@ void DigestPipeline::Stop() {
   resultReady_.notify_all();
 }
 
-bool DigestPipeline::Take(size_t& index, std::string& path, bool holding) {
-  std::unique_lock lock(mutex_);
+bool DigestPipeline::MayTake(bool holding) const {
   // Room ahead: a bound on files and on bytes, but a file is always taken
   // when the command is waiting for it, and by a taker that holds files only
   // it can finish (the file the command waits for may be one of them).
-  workAvailable_.wait(lock, [&] {
-    if (stopping_ || nextToTake_ == slots_.size()) return true;
-    if (nextToTake_ == nextToConsume_ || holding) return true;
-    return nextToTake_ - nextToConsume_ < options_.maxFilesAhead &&
-           bytesAhead_ + sizes_[nextToTake_] <= options_.maxBytesAhead;
-  });
+  if (stopping_ || nextToTake_ == slots_.size()) return true;
+  if (nextToTake_ == nextToConsume_ || holding) return true;
+  return nextToTake_ - nextToConsume_ < options_.maxFilesAhead &&
+         bytesAhead_ + sizes_[nextToTake_] <= options_.maxBytesAhead;
+}
+
+bool DigestPipeline::TakeMayWait() {
+  std::lock_guard lock(mutex_);
+  return !MayTake(false);
+}
+
+bool DigestPipeline::Take(size_t& index, std::string& path, bool holding) {
+  std::unique_lock lock(mutex_);
+  workAvailable_.wait(lock, [&] { return MayTake(holding); });
   if (stopping_ || nextToTake_ == slots_.size()) return false;
   index = nextToTake_++;
   bytesAhead_ += sizes_[index];

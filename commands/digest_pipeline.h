@@ -36,7 +36,7 @@ enum class ReadOrder {
 ReadOrder ReadOrderFor(DiskKind kind);
 
 struct PipelineOptions {
-  unsigned workers = 0;  // digest workers; 0: one per core
+  unsigned workers = 0;  // digest workers; 0: one per core (but the reader's)
   ReadOrder order = ReadOrder::OneFileAfterAnother;
   Md5Kernel kernel = FastestMd5Kernel();
   uint64_t readPoolBytes = kReadPoolBytes;  // OneFileAfterAnother: memory for what is read ahead
@@ -73,6 +73,9 @@ class DigestPipeline : private DigestJobs {
   };
 
   bool Take(size_t& index, std::string& path, bool holding) override;
+  bool TakeMayWait() override;
+  // Under the lock: Take need not wait.
+  bool MayTake(bool holding) const;
   void Finish(size_t index, FileDigest result) override;
   void Fail(size_t index, std::exception_ptr error) override;
   // Stores a file's result and wakes the command if it waits for that file.

@@ -31,6 +31,10 @@ class DigestJobs {
   // caller still holds files whose digest only it can bring to an end (the
   // file the command waits for may be one of them).
   virtual bool Take(size_t& index, std::string& path, bool holding) = 0;
+  // Whether Take, asked now without `holding`, may wait for room ahead. As
+  // room only grows while nobody takes, a lone taker may rely on a false
+  // answer for its next Take; one that others wait on tells them first.
+  virtual bool TakeMayWait() { return true; }
   // The file's digest, with the identity of the file that was read.
   virtual void Finish(size_t index, FileDigest result) = 0;
   // The file could not be digested (EFOpenError, EReadError, ECancelled).

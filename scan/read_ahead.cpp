@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/file_info.h"
 #include "platform/file_stream.h"
+#include "platform/read_buffer.h"
 #include "scan/md5_lane_driver.h"
 #include "scan/md_padding.h"
 #include "scan/md5_stream.h"
@@ -55,18 +57,13 @@ struct Entry {
 
 class ReadAhead {
  public:
-  ReadAhead(DigestJobs& jobs, const ReadAheadOptions& options, size_t lanesPerWorker)
-      : jobs_(jobs), options_(options) {
-    // A lane whose file the reader has not got further in waits aside and
-    // holds no buffer, so any number of buffers keeps the lanes going; a
-    // few large ones keep the requests long.
-    const uint64_t share = std::max<uint64_t>(options.poolBytes / kFewestBuffers, 2 * kFinalRoom);
-    bufferBytes_ = static_cast<size_t>(std::min<uint64_t>(share, kLongestReadRequest)) / 64 * 64;
-    const auto count = static_cast<size_t>(std::max<uint64_t>(kFewestBuffers, options.poolBytes / bufferBytes_));
-    memory_ = std::make_unique_for_overwrite<uint8_t[]>(count * bufferBytes_);
+  ReadAhead(DigestJobs& jobs, const ReadAheadOptions& options, unsigned digestWorkers, size_t lanesPerWorker)
+      : jobs_(jobs), options_(options), bufferBytes_(BufferBytes(options.poolBytes)),
+        pool_(BufferCount(options.poolBytes, bufferBytes_) * bufferBytes_) {
+    const size_t count = pool_.Size() / bufferBytes_;
     refs_.assign(count, 0);
     for (size_t i = count; i-- > 0;) freeBuffers_.push_back(i);
-    const size_t entries = (options.digestWorkers + 1) * lanesPerWorker + 1;
+    const size_t entries = (digestWorkers + 1) * lanesPerWorker + 1;
     entries_.resize(entries);
     for (Entry& entry : entries_) freeEntries_.push_back(&entry);
   }
@@ -76,7 +73,16 @@ class ReadAhead {
     Fill fill;
     size_t index = 0;
     std::string path;
-    while (!stopped_ && jobs_.Take(index, path, false)) ReadFile(index, path, fill);
+    while (!stopped_) {
+      // Waiting for room ahead of the command, the reader brings nothing
+      // until the lanes bring the command further.
+      const bool mayWait = jobs_.TakeMayWait();
+      if (mayWait) SetIdle(true);
+      const bool took = jobs_.Take(index, path, false);
+      if (mayWait) SetIdle(false);
+      if (!took) break;
+      ReadFile(index, path, fill);
+    }
     std::lock_guard lock(mutex_);
     if (fill.buffer != kNoBuffer) Unref(fill.buffer);
     finished_ = true;
@@ -100,25 +106,28 @@ class ReadAhead {
     explicit Lanes(ReadAhead& owner) : owner_(owner), lanes_(kMaxMd5Lanes), waiting_(kMaxMd5Lanes) {}
 
     bool Start(size_t slot, Md5LaneSegment& segment) {
-      // While other lanes are busy, only a file at hand is taken.
-      if (held_ > 0 && owner_.readyCount_.load(std::memory_order_relaxed) == 0) return false;
       std::unique_lock lock(owner_.mutex_);
-      if (held_ == 0) {
-        owner_.pieceReady_.wait(lock, [&] { return owner_.stopped_ || owner_.finished_ || !owner_.ready_.empty(); });
-      }
+      // With nothing in hand, a worker waits for a file. With files in hand
+      // it waits for more while the reader is bringing them and the pool
+      // has room: lanes that run a few files at a time would spend the
+      // time of a core the reader needs, warm files being read at the speed
+      // of memory.
+      owner_.pieceReady_.wait(lock, [&] {
+        if (owner_.stopped_ || owner_.finished_ || !owner_.ready_.empty()) return true;
+        return held_ > 0 && (!owner_.ReaderBringsMore() || AnyParkedMayGoOn());
+      });
       if (owner_.stopped_ || owner_.ready_.empty()) return false;
       Entry* entry = owner_.ready_.front();
       owner_.ready_.pop_front();
-      owner_.readyCount_.fetch_sub(1, std::memory_order_relaxed);
       lanes_[slot] = entry;
       ++held_;
       segment = HandOut(*entry);
       return true;
     }
 
-    bool MoreLater() const {
-      return !owner_.stopped_ &&
-             !(owner_.finished_ && owner_.readyCount_.load(std::memory_order_relaxed) == 0);
+    bool MoreLater() {
+      std::lock_guard lock(owner_.mutex_);
+      return !owner_.stopped_ && !(owner_.finished_ && owner_.ready_.empty());
     }
 
     Md5LaneNext Next(size_t slot, Md5LaneSegment& segment) {
@@ -153,12 +162,7 @@ class ReadAhead {
     // Also wakes for a new file, which a free lane may take meanwhile.
     void WaitForParked() {
       std::unique_lock lock(owner_.mutex_);
-      owner_.pieceReady_.wait(lock, [&] {
-        for (size_t slot = 0; slot < lanes_.size(); ++slot) {
-          if (waiting_[slot] && CanGoOn(slot)) return true;
-        }
-        return owner_.stopped_ || !owner_.ready_.empty();
-      });
+      owner_.pieceReady_.wait(lock, [&] { return AnyParkedMayGoOn() || owner_.stopped_ || !owner_.ready_.empty(); });
     }
 
     void Finish(size_t slot, const uint32_t words[4]) {
@@ -184,6 +188,12 @@ class ReadAhead {
 
    private:
     // Under the lock.
+    bool AnyParkedMayGoOn() const {
+      for (size_t slot = 0; slot < lanes_.size(); ++slot) {
+        if (waiting_[slot] && CanGoOn(slot)) return true;
+      }
+      return false;
+    }
     bool CanGoOn(size_t slot) const {
       const Entry& entry = *lanes_[slot];
       return owner_.stopped_ || entry.error || entry.handedOut < entry.pieces.size();
@@ -243,7 +253,7 @@ class ReadAhead {
         const auto size = static_cast<uint64_t>(std::max<int64_t>(file.Size(), 0));
         const uint64_t expected = length < size ? size - length : std::max<uint64_t>(length, 1);
         const size_t request = MakeRoom(fill, expected);
-        uint8_t* at = memory_.get() + fill.buffer * bufferBytes_ + fill.at;
+        uint8_t* at = pool_.Data() + fill.buffer * bufferBytes_ + fill.at;
         const size_t got = file.Read(at, request);
         if (got > 0) jobs_.BytesRead(got);
         const uint64_t offset = length;
@@ -292,7 +302,7 @@ class ReadAhead {
     std::unique_lock lock(mutex_);
     if (fill.buffer != kNoBuffer) Unref(fill.buffer);
     fill.buffer = kNoBuffer;
-    bufferFree_.wait(lock, [&] { return stopped_ || !freeBuffers_.empty(); });
+    WaitIdle(bufferFree_, lock, [&] { return stopped_ || !freeBuffers_.empty(); });
     if (stopped_) throw ECancelled();
     fill.buffer = freeBuffers_.back();
     freeBuffers_.pop_back();
@@ -303,7 +313,7 @@ class ReadAhead {
 
   Entry* AcquireEntry(size_t index) {
     std::unique_lock lock(mutex_);
-    entryFree_.wait(lock, [&] { return stopped_ || !freeEntries_.empty(); });
+    WaitIdle(entryFree_, lock, [&] { return stopped_ || !freeEntries_.empty(); });
     if (stopped_) throw ECancelled();
     Entry* entry = freeEntries_.back();
     freeEntries_.pop_back();
@@ -327,12 +337,41 @@ class ReadAhead {
     if (!published) {
       published = true;
       ready_.push_back(&entry);
-      readyCount_.fetch_add(1, std::memory_order_relaxed);
     } else if (entry.readDone && entry.digestDone) {
       Recycle(entry);
     }
     pieceReady_.notify_all();
     return uint64_t{refs_.size() - freeBuffers_.size()} * bufferBytes_;
+  }
+
+  // Under the lock: while the reader reads on and the pool has room, lanes
+  // may wait for what it brings.
+  bool ReaderBringsMore() const { return !idle_ && 4 * (refs_.size() - freeBuffers_.size()) < 3 * refs_.size(); }
+
+  // The reader waits on the lanes or the command: the lanes wait no longer.
+  void SetIdle(bool idle) {
+    std::lock_guard lock(mutex_);
+    idle_ = idle;
+    if (idle) pieceReady_.notify_all();
+  }
+  template <typename Predicate>
+  void WaitIdle(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, Predicate done) {
+    if (done()) return;
+    idle_ = true;
+    pieceReady_.notify_all();
+    condition.wait(lock, done);
+    idle_ = false;
+  }
+
+  static size_t BufferBytes(uint64_t poolBytes) {
+    // A lane whose file the reader has not got further in waits aside and
+    // holds no buffer, so any number of buffers keeps the lanes going; a
+    // few large ones keep the requests long.
+    const uint64_t share = std::max<uint64_t>(poolBytes / kFewestBuffers, 2 * kFinalRoom);
+    return static_cast<size_t>(std::min<uint64_t>(share, kLongestReadRequest)) / 64 * 64;
+  }
+  static size_t BufferCount(uint64_t poolBytes, size_t bufferBytes) {
+    return static_cast<size_t>(std::max<uint64_t>(kFewestBuffers, poolBytes / bufferBytes));
   }
 
   void Stop() {
@@ -357,8 +396,8 @@ class ReadAhead {
 
   DigestJobs& jobs_;
   const ReadAheadOptions& options_;
-  size_t bufferBytes_ = 0;
-  std::unique_ptr<uint8_t[]> memory_;
+  const size_t bufferBytes_;
+  ReadBuffer pool_;
 
   std::mutex mutex_;
   std::condition_variable pieceReady_;  // lanes wait for files and pieces
@@ -369,7 +408,7 @@ class ReadAhead {
   std::deque<Entry> entries_;
   std::vector<Entry*> freeEntries_;
   std::deque<Entry*> ready_;  // published, in reading order, not yet taken by a lane
-  std::atomic<size_t> readyCount_{0};
+  bool idle_ = false;         // the reader waits for room ahead, a buffer or an entry
   std::atomic<bool> finished_{false};  // the reader has ended
   std::atomic<bool> stopped_{false};
 };
@@ -395,9 +434,12 @@ void JoinAll(std::vector<std::thread>& threads) {
 }  // namespace
 
 void DigestJobsReadAhead(DigestJobs& jobs, const ReadAheadOptions& options) {
-  const unsigned workers = std::max(1u, options.digestWorkers);
   const std::span<const Md5LaneWidth> widths =
       Md5KernelSupported(options.kernel) ? Md5KernelLaneWidths(options.kernel) : std::span<const Md5LaneWidth>();
+  const unsigned cores = UsableCores();
+  const unsigned workers = std::max(1u, options.digestWorkers != 0 ? options.digestWorkers
+                                        : widths.empty()           ? cores
+                                                                   : cores - 1);
   if (widths.empty()) {
     std::vector<std::thread> others = StartThreads(workers - 1, [&] { DigestJobsOneAtATime(jobs); });
     DigestJobsOneAtATime(jobs);
@@ -406,7 +448,7 @@ void DigestJobsReadAhead(DigestJobs& jobs, const ReadAheadOptions& options) {
 
   std::optional<ReadAhead> shared;
   try {
-    shared.emplace(jobs, options, widths.front().lanes);
+    shared.emplace(jobs, options, workers, widths.front().lanes);
   } catch (...) {
     // No memory for the pool: one file at a time needs little.
     return DigestJobsOneAtATime(jobs);

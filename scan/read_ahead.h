@@ -31,7 +31,9 @@ struct ReadRecord {
 
 struct ReadAheadOptions {
   Md5Kernel kernel = Md5Kernel::OneStream;
-  unsigned digestWorkers = 1;
+  // 0: one per core but the reader's, which copies what it reads at the
+  // speed of memory when the files are cached.
+  unsigned digestWorkers = 0;
   uint64_t poolBytes = kReadPoolBytes;
   // Called by the reader after each read request (for tests of the order).
   std::function<void(const ReadRecord&)> onRead;

@@ -62,23 +62,28 @@ TEST_P(DigestPipelineTest, ResultsComeInSearchOrderWithManyWorkers) {
   EXPECT_EQ(progress.bytesDone, progress.bytesTotal);
 }
 
-TEST(DigestPipeline, LanesKeepGoingWhileTheHeadFileIsLong) {
+TEST_P(DigestPipelineTest, LanesKeepGoingWhileTheHeadFileIsLong) {
   // The first file needs many reads while the small ones behind it fill the
-  // window ahead; the lane holding the first file must not be starved.
+  // window ahead; the lane holding the first file must not be starved, nor
+  // wait for a reader that waits for room ahead.
   TempDir dir;
   TStringList files;
   files.Add(dir.WriteFile("long.dds", std::string(6 << 20, 'L')));
   for (int i = 0; i < 100; ++i) files.Add(dir.WriteFile(std::to_string(i) + ".dds", "small"));
   for (Md5Kernel kernel : kAllMd5Kernels) {
     if (!Md5KernelSupported(kernel)) continue;
-    CommandMonitor monitor;
-    PipelineOptions options;
-    options.workers = 1;
-    options.maxFilesAhead = 4;
-    options.worker = [kernel](DigestJobs& jobs) { DigestJobsMultiBuffer(jobs, kernel, 64 * 1024); };
-    DigestPipeline pipeline(files, monitor, options);
-    EXPECT_EQ(pipeline.Next(), GetFileHash(files[0])) << Md5KernelName(kernel);
-    for (int i = 1; i < files.Count(); ++i) ASSERT_EQ(pipeline.Next(), "eb5c1399a871211c7e7ed732d15e3a8b") << i;
+    for (unsigned workers : {1u, 2u}) {
+      CommandMonitor monitor;
+      PipelineOptions options = Workers(workers);
+      options.kernel = kernel;
+      options.maxFilesAhead = 4;
+      if (GetParam() == ReadOrder::ManyFilesAtOnce) {
+        options.worker = [kernel](DigestJobs& jobs) { DigestJobsMultiBuffer(jobs, kernel, 64 * 1024); };
+      }
+      DigestPipeline pipeline(files, monitor, options);
+      EXPECT_EQ(pipeline.Next(), GetFileHash(files[0])) << Md5KernelName(kernel);
+      for (int i = 1; i < files.Count(); ++i) ASSERT_EQ(pipeline.Next(), "eb5c1399a871211c7e7ed732d15e3a8b") << i;
+    }
   }
 }
 
