@@ -25,9 +25,11 @@ using Md5LaneKernel = void (*)(Md5LaneState& state, const uint8_t* const* blocks
 // One lane through the one-stream compression.
 void Md5LanesScalar(Md5LaneState& state, const uint8_t* const* blocks, size_t count);
 
-// The SIMD kernels exist for x86. Not for 64-bit Windows: GCC cannot align
-// the stack there beyond 16 bytes, so spilled vector registers would fault.
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN64)
+// The SIMD kernels exist for x86. On 64-bit Windows only when they are
+// assembled with unaligned vector moves: GCC cannot align the stack there
+// beyond 16 bytes, so an aligned move of a spilled vector register would
+// fault.
+#if (defined(__x86_64__) || defined(__i386__)) && (!defined(_WIN64) || defined(MORVALIN_UNALIGNED_VECTOR_MOVES))
 #define MORVALIN_MD5_SIMD_LANES 1
 #else
 #define MORVALIN_MD5_SIMD_LANES 0
