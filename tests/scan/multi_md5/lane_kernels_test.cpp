@@ -118,21 +118,54 @@ TEST_P(LaneKernel, AnyNumberOfMessagesGivesTheOneStreamDigests) {
 }
 
 #ifdef _WIN32
+// Wine's ntdll exports its own version; that of Windows does not.
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+struct KernelFeature {
+  const char* name;
+  DWORD systemFeature;
+  Md5Kernel kernels[2];  // both need it and nothing more; the second is the faster
+};
+
+// In rising order of preference.
+const KernelFeature kKernelFeatures[] = {
+    {"AVX2", PF_AVX2_INSTRUCTIONS_AVAILABLE, {Md5Kernel::Avx2x8, Md5Kernel::Avx2x16}},
+    {"AVX-512F", PF_AVX512F_INSTRUCTIONS_AVAILABLE, {Md5Kernel::Avx512x16, Md5Kernel::Avx512x32}},
+};
+
 // Under Windows the dispatcher asks the processor itself; the system's own
 // account of the processor must agree, or a build whose detection is broken
-// would quietly skip every kernel above.
+// would quietly skip every kernel above. Wine's account leaves out features
+// the processor has: there a feature the system reports must be usable to
+// us, but one we find usable and Wine does not report cannot be decided
+// (that our check is right then, the kernel tests above show by running the
+// kernels), and the test says so as skipped.
 TEST(Md5KernelDispatch, AgreesWithTheSystemsProcessorFeatures) {
-#ifndef _WIN64
-  ASSERT_TRUE(MORVALIN_MD5_SIMD_LANES) << "the 32-bit program is built without its lane kernels";
-#endif
-  const bool built = MORVALIN_MD5_SIMD_LANES;
-  const bool avx2 = built && IsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE) != 0;
-  const bool avx512 = built && IsProcessorFeaturePresent(PF_AVX512F_INSTRUCTIONS_AVAILABLE) != 0;
-  EXPECT_EQ(Md5KernelSupported(Md5Kernel::Avx2x8), avx2);
-  EXPECT_EQ(Md5KernelSupported(Md5Kernel::Avx2x16), avx2);
-  EXPECT_EQ(Md5KernelSupported(Md5Kernel::Avx512x16), avx512);
-  EXPECT_EQ(Md5KernelSupported(Md5Kernel::Avx512x32), avx512);
-  const Md5Kernel expected = avx512 ? Md5Kernel::Avx512x32 : avx2 ? Md5Kernel::Avx2x16 : Md5Kernel::OneStream;
+  ASSERT_TRUE(MORVALIN_MD5_SIMD_LANES) << "the Windows program is built without its lane kernels";
+  const bool wine = UnderWine();
+  std::string unreported;
+  Md5Kernel expected = Md5Kernel::OneStream;
+  for (const KernelFeature& feature : kKernelFeatures) {
+    const bool usable = Md5KernelSupported(feature.kernels[0]);
+    EXPECT_EQ(Md5KernelSupported(feature.kernels[1]), usable) << feature.name;
+    const bool reported = IsProcessorFeaturePresent(feature.systemFeature) != 0;
+    if (wine && usable && !reported) {
+      unreported += unreported.empty() ? feature.name : std::string(", ") + feature.name;
+      continue;
+    }
+    EXPECT_EQ(usable, reported) << feature.name
+                                << (reported ? ": the system reports it"
+                                             : ": the system does not report it");
+    if (reported) expected = feature.kernels[1];
+  }
+  if (!unreported.empty()) {
+    GTEST_SKIP()
+        << "Wine does not report " << unreported
+        << ", which the processor check finds usable; only the features it reports were compared";
+  }
   EXPECT_EQ(FastestMd5Kernel(), expected);
 }
 #endif
