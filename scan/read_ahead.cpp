@@ -110,8 +110,8 @@ class ReadAhead {
       // With nothing in hand, a worker waits for a file. With files in hand
       // it waits for more while the reader is bringing them and the pool
       // has room: lanes that run a few files at a time would spend the
-      // time of a core the reader needs, warm files being read at the speed
-      // of memory.
+      // time of a core the reader needs, cached files being read at the
+      // speed of memory.
       owner_.pieceReady_.wait(lock, [&] {
         if (owner_.stopped_ || owner_.finished_ || !owner_.ready_.empty()) return true;
         return held_ > 0 && (!owner_.ReaderBringsMore() || AnyParkedMayGoOn());
@@ -344,8 +344,8 @@ class ReadAhead {
     return uint64_t{refs_.size() - freeBuffers_.size()} * bufferBytes_;
   }
 
-  // Under the lock: while the reader reads on and the pool has room, lanes
-  // may wait for what it brings.
+  // Under the lock: while the reader reads on and a quarter of the pool is
+  // still free, lanes may wait for what it brings.
   bool ReaderBringsMore() const { return !idle_ && 4 * (refs_.size() - freeBuffers_.size()) < 3 * refs_.size(); }
 
   // The reader waits on the lanes or the command: the lanes wait no longer.
