@@ -38,6 +38,10 @@ class TFileStream {
   // Reads up to `count` bytes at the current position; returns how many were
   // read, 0 only at the end of the file. Retries short reads and EINTR.
   size_t Read(void* buffer, size_t count);
+  // Tells the system that `length` bytes from `offset` will be read soon, so
+  // that it may start reading them now, in the order of such calls. Only a
+  // hint: nothing fails, and where the system takes none, nothing happens.
+  void WillRead(int64_t offset, int64_t length) const;
 
   const std::string& Path() const { return path_; }
   // The file as it was when opened (links followed).

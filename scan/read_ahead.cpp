@@ -17,6 +17,7 @@
 #include "platform/file_info.h"
 #include "platform/file_stream.h"
 #include "platform/read_buffer.h"
+#include "scan/files_ahead.h"
 #include "scan/md5_lane_driver.h"
 #include "scan/md_padding.h"
 #include "scan/md5_stream.h"
@@ -71,17 +72,12 @@ class ReadAhead {
   // The reader: takes files until none is left or the command stops.
   void Read() {
     Fill fill;
-    size_t index = 0;
-    std::string path;
-    while (!stopped_) {
+    {
+      FilesAhead ahead(jobs_, options_.onHint);
+      FileToRead file;
       // Waiting for room ahead of the command, the reader brings nothing
       // until the lanes bring the command further.
-      const bool mayWait = jobs_.TakeMayWait();
-      if (mayWait) SetIdle(true);
-      const bool took = jobs_.Take(index, path, false);
-      if (mayWait) SetIdle(false);
-      if (!took) break;
-      ReadFile(index, path, fill);
+      while (!stopped_ && ahead.Next(file, [this](bool idle) { SetIdle(idle); })) ReadFile(file, ahead, fill);
     }
     std::lock_guard lock(mutex_);
     if (fill.buffer != kNoBuffer) Unref(fill.buffer);
@@ -236,11 +232,13 @@ class ReadAhead {
     size_t at = 0;
   };
 
-  void ReadFile(size_t index, const std::string& path, Fill& fill) {
+  void ReadFile(FileToRead& toRead, FilesAhead& ahead, Fill& fill) {
+    const size_t index = toRead.index;
     Entry* entry = nullptr;
     bool published = false;
     try {
-      TFileStream file(path);
+      if (toRead.openError) std::rethrow_exception(toRead.openError);
+      TFileStream& file = *toRead.stream;
       entry = AcquireEntry(index);
       uint64_t length = 0;
       for (bool ended = false; !ended;) {
@@ -248,6 +246,7 @@ class ReadAhead {
           Stop();
           throw ECancelled();
         }
+        ahead.Hint(toRead, static_cast<int64_t>(length));
         // Past the size the file had at the open (or a system file that
         // shows none) the requests grow with what came so far.
         const auto size = static_cast<uint64_t>(std::max<int64_t>(file.Size(), 0));

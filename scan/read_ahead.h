@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "scan/digest_jobs.h"
+#include "scan/files_ahead.h"
 #include "scan/multi_md5.h"
 
 namespace morvalin {
@@ -37,6 +38,8 @@ struct ReadAheadOptions {
   uint64_t poolBytes = kReadPoolBytes;
   // Called by the reader after each read request (for tests of the order).
   std::function<void(const ReadRecord&)> onRead;
+  // Called after each hint to the system of what the reader reads next.
+  std::function<void(const ReadHint&)> onHint;
 };
 
 // Digests the files of `jobs` until Take returns false, on threads of its

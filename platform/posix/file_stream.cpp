@@ -209,6 +209,10 @@ size_t TFileStream::Read(void* buffer, size_t count) {
   return done;
 }
 
+void TFileStream::WillRead(int64_t offset, int64_t length) const {
+  if (length > 0) posix_fadvise(fd_, offset, length, POSIX_FADV_WILLNEED);
+}
+
 void TFileStream::CheckUnchangedAtEnd() {
   struct stat info {};
   if (fstat(fd_, &info) != 0) {

@@ -82,6 +82,10 @@ size_t TFileStream::Read(void* buffer, size_t count) {
   return done;
 }
 
+// The sequential-scan flag of the open already reads ahead within a file;
+// Windows has no hint to start on a file before it is read.
+void TFileStream::WillRead(int64_t, int64_t) const {}
+
 void TFileStream::CheckUnchangedAtEnd() {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(fd_, &info)) {

@@ -63,6 +63,8 @@ class RecordingJobs : public DigestJobs {
     path = paths_[index];
     return true;
   }
+  // It never waits for room.
+  bool TakeMayWait() override { return false; }
   void Finish(size_t index, FileDigest result) override {
     Record(index, result.digest);
     std::lock_guard lock(mutex_);

@@ -157,6 +157,62 @@ TEST_P(ReadAheadTest, TheReaderTakesFilesOneAfterAnotherInLongRequests) {
   }
 }
 
+TEST_P(ReadAheadTest, HintsOfWhatComesNextFollowTheReadingOrderFileByFile) {
+  if (!HasLanes()) GTEST_SKIP() << "without lanes each digest worker reads its own file";
+  // Small files, empty ones, a missing one and one longer than the hints reach.
+  std::vector<std::vector<uint8_t>> messages;
+  for (size_t i = 0; i < 40; ++i) {
+    const size_t size = i == 5 ? static_cast<size_t>(kBytesHintedAhead) + (4 << 20) + 11 : i % 7 == 3 ? 0 : 30000 + 5000 * i;
+    messages.push_back(RandomBytes(size, 50 + static_cast<uint32_t>(i)));
+  }
+  std::vector<std::string> paths = Write(messages);
+  paths[9] = dir_ / "missing.dds";
+  for (unsigned workers : {1u, 3u}) {
+    SCOPED_TRACE(::testing::Message() << workers << " workers");
+    std::mutex mutex;
+    std::vector<ReadHint> hints;
+    RecordingJobs jobs(paths);
+    ReadAheadOptions options = Options(workers, kReadPoolBytes);
+    options.onHint = [&](const ReadHint& hint) {
+      std::lock_guard lock(mutex);
+      hints.push_back(hint);
+    };
+    options.onRead = [&](const ReadRecord& record) {
+      // Called on the reader's thread, the only one that takes files.
+      EXPECT_LE(jobs.Taken() - 1 - record.file, kMostFilesAhead) << "file " << record.file;
+    };
+    DigestJobsReadAhead(jobs, options);
+    ASSERT_EQ(jobs.Results().size(), messages.size());
+    for (size_t i = 0; i < messages.size(); ++i) {
+      if (i != 9) {
+        ASSERT_EQ(jobs.Results().at(i), OpenSslMd5(messages[i])) << i;
+      }
+    }
+    EXPECT_EQ(jobs.Results().at(9).rfind("open error: ", 0), 0u);
+
+    // Each file is hinted from its start to its end in a row, and only once
+    // every file before it is hinted whole: a disk sees one file after another.
+    std::map<size_t, int64_t> hintedTo;
+    size_t current = 0;
+    size_t piecesOfTheLongOne = 0;
+    for (const ReadHint& hint : hints) {
+      ASSERT_GE(hint.file, current);
+      for (; current < hint.file; ++current) {
+        if (current != 9) {
+          ASSERT_EQ(hintedTo[current], static_cast<int64_t>(messages[current].size())) << current;
+        }
+      }
+      EXPECT_EQ(hint.offset, hintedTo[hint.file]) << "file " << hint.file;
+      EXPECT_GT(hint.length, 0);
+      hintedTo[hint.file] += hint.length;
+      if (hint.file == 5) ++piecesOfTheLongOne;
+    }
+    EXPECT_EQ(current, messages.size() - 1);
+    // Hints reach only so far beyond the reader.
+    EXPECT_GT(piecesOfTheLongOne, 1u);
+  }
+}
+
 TEST_P(ReadAheadTest, MemoryStaysWithinThePoolForAFileLargerThanIt) {
   if (!HasLanes()) GTEST_SKIP() << "without lanes each digest worker reads its own file";
   std::vector<std::vector<uint8_t>> messages = {RandomBytes(3000, 3), RandomBytes((9 << 20) + 100, 4),

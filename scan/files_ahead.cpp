@@ -1,0 +1,56 @@
+#include "scan/files_ahead.h"
+
+#include <algorithm>
+
+#include "platform/errors.h"
+
+namespace morvalin {
+
+FilesAhead::~FilesAhead() {
+  for (FileToRead& file : files_) jobs_.Fail(file.index, std::make_exception_ptr(ECancelled()));
+}
+
+void FilesAhead::Open(FileToRead& file) {
+  file.stream.reset();
+  file.openError = nullptr;
+  file.hintedTo = 0;
+  try {
+    file.stream = std::make_unique<TFileStream>(path_);
+  } catch (...) {
+    file.openError = std::current_exception();
+  }
+}
+
+int64_t FilesAhead::HintTo(FileToRead& file, int64_t bytes) {
+  if (!file.stream) return 0;
+  const int64_t to = std::min(bytes, file.stream->Size());
+  if (to > file.hintedTo) {
+    file.stream->WillRead(file.hintedTo, to - file.hintedTo);
+    if (onHint_) onHint_(ReadHint{file.index, file.hintedTo, to - file.hintedTo});
+    file.hintedTo = to;
+  }
+  return file.hintedTo;
+}
+
+void FilesAhead::Hint(FileToRead& current, int64_t position) {
+  HintTo(current, position + kBytesHintedAhead);
+  if (!current.stream || current.hintedTo < current.stream->Size()) return;
+  int64_t left = kBytesHintedAhead - (current.hintedTo - position);
+  for (FileToRead& file : files_) {
+    if (left <= 0) return;
+    left -= HintTo(file, left);
+  }
+  // A cancel must not take more files; a full window ahead of the command
+  // would make the reader wait while holding them.
+  while (left > 0 && files_.size() < kMostFilesAhead && jobs_.MayRead() && !jobs_.TakeMayWait()) {
+    FileToRead& file = files_.emplace_back();
+    if (!jobs_.Take(file.index, path_, false)) {
+      files_.pop_back();
+      return;
+    }
+    Open(file);
+    left -= HintTo(file, left);
+  }
+}
+
+}  // namespace morvalin

@@ -1,0 +1,87 @@
+// The files a reader comes to next, taken and opened before it reaches them,
+// so that the system reads their first blocks while the reader is still at
+// the file before: a disk with little seek time gets several requests at
+// once. The hints go out in reading order, each file's rest before the next
+// file's start, so a rotating disk still sees one file's blocks in a row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/file_stream.h"
+#include "scan/digest_jobs.h"
+
+namespace morvalin {
+
+// What is hinted beyond the reader's place, all files together.
+inline constexpr int64_t kBytesHintedAhead = int64_t{16} << 20;
+// Files taken ahead of the one being read.
+inline constexpr size_t kMostFilesAhead = 8;
+
+// One hint as the reader gave it.
+struct ReadHint {
+  size_t file = 0;  // the job list's index of the file
+  int64_t offset = 0;
+  int64_t length = 0;
+};
+
+struct FileToRead {
+  size_t index = 0;
+  std::unique_ptr<TFileStream> stream;  // null when the open failed
+  std::exception_ptr openError;
+  int64_t hintedTo = 0;  // bytes from the start told to the system
+};
+
+class FilesAhead {
+ public:
+  // `onHint` is called after each hint (for tests of the order).
+  FilesAhead(DigestJobs& jobs, std::function<void(const ReadHint&)> onHint)
+      : jobs_(jobs), onHint_(std::move(onHint)) {}
+  // Fails the files still taken ahead with ECancelled: a file taken always
+  // gets its result.
+  ~FilesAhead();
+  FilesAhead(const FilesAhead&) = delete;
+  FilesAhead& operator=(const FilesAhead&) = delete;
+
+  // The next file to read: the first taken ahead, or one taken now, for
+  // which the job list may wait (`waiting` is told before and after, when
+  // it may). False when none is left.
+  template <typename Waiting>
+  bool Next(FileToRead& file, Waiting waiting) {
+    if (!files_.empty()) {
+      file = std::move(files_.front());
+      files_.pop_front();
+      return true;
+    }
+    const bool mayWait = jobs_.TakeMayWait();
+    if (mayWait) waiting(true);
+    const bool took = jobs_.Take(file.index, path_, false);
+    if (mayWait) waiting(false);
+    if (took) Open(file);
+    return took;
+  }
+
+  // Before each request of `current` at `position`: hints its next bytes
+  // and, once its rest is hinted, the first bytes of the files after it,
+  // taking more of them while the job list has room without waiting.
+  void Hint(FileToRead& current, int64_t position);
+
+ private:
+  void Open(FileToRead& file);
+  // Extends the hint of `file` to at most `bytes` from its start; returns
+  // what the file now has hinted.
+  int64_t HintTo(FileToRead& file, int64_t bytes);
+
+  DigestJobs& jobs_;
+  const std::function<void(const ReadHint&)> onHint_;
+  std::deque<FileToRead> files_;
+  std::string path_;
+};
+
+}  // namespace morvalin
