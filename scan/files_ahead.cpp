@@ -6,6 +6,12 @@
 
 namespace morvalin {
 
+namespace {
+
+constexpr int64_t kHintPiece = int64_t{128} << 10;
+
+}  // namespace
+
 FilesAhead::~FilesAhead() {
   for (FileToRead& file : files_) jobs_.Fail(file.index, std::make_exception_ptr(ECancelled()));
 }
@@ -24,10 +30,14 @@ void FilesAhead::Open(FileToRead& file) {
 int64_t FilesAhead::HintTo(FileToRead& file, int64_t bytes) {
   if (!file.stream) return 0;
   const int64_t to = std::min(bytes, file.stream->Size());
-  if (to > file.hintedTo) {
-    file.stream->WillRead(file.hintedTo, to - file.hintedTo);
-    if (onHint_) onHint_(ReadHint{file.index, file.hintedTo, to - file.hintedTo});
-    file.hintedTo = to;
+  // A system may read only its read-ahead size of each hint (128 KiB on
+  // some file systems): hinted in such pieces, a file's rest goes out whole
+  // before the next file's start.
+  while (file.hintedTo < to) {
+    const int64_t piece = std::min(to - file.hintedTo, kHintPiece);
+    file.stream->WillRead(file.hintedTo, piece);
+    if (onHint_) onHint_(ReadHint{file.index, file.hintedTo, piece});
+    file.hintedTo += piece;
   }
   return file.hintedTo;
 }

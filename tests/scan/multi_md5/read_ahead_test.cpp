@@ -169,16 +169,18 @@ TEST_P(ReadAheadTest, HintsOfWhatComesNextFollowTheReadingOrderFileByFile) {
   paths[9] = dir_ / "missing.dds";
   for (unsigned workers : {1u, 3u}) {
     SCOPED_TRACE(::testing::Message() << workers << " workers");
-    std::mutex mutex;
+    // Both are called on the reader's thread, the only one that takes files.
     std::vector<ReadHint> hints;
+    std::map<size_t, int64_t> readTo;
     RecordingJobs jobs(paths);
     ReadAheadOptions options = Options(workers, kReadPoolBytes);
     options.onHint = [&](const ReadHint& hint) {
-      std::lock_guard lock(mutex);
       hints.push_back(hint);
+      // Hints reach only so far beyond the reader.
+      EXPECT_LE(hint.offset + hint.length, readTo[hint.file] + kBytesHintedAhead) << "file " << hint.file;
     };
     options.onRead = [&](const ReadRecord& record) {
-      // Called on the reader's thread, the only one that takes files.
+      readTo[record.file] = static_cast<int64_t>(record.offset + record.bytes);
       EXPECT_LE(jobs.Taken() - 1 - record.file, kMostFilesAhead) << "file " << record.file;
     };
     DigestJobsReadAhead(jobs, options);
@@ -194,7 +196,6 @@ TEST_P(ReadAheadTest, HintsOfWhatComesNextFollowTheReadingOrderFileByFile) {
     // every file before it is hinted whole: a disk sees one file after another.
     std::map<size_t, int64_t> hintedTo;
     size_t current = 0;
-    size_t piecesOfTheLongOne = 0;
     for (const ReadHint& hint : hints) {
       ASSERT_GE(hint.file, current);
       for (; current < hint.file; ++current) {
@@ -205,11 +206,8 @@ TEST_P(ReadAheadTest, HintsOfWhatComesNextFollowTheReadingOrderFileByFile) {
       EXPECT_EQ(hint.offset, hintedTo[hint.file]) << "file " << hint.file;
       EXPECT_GT(hint.length, 0);
       hintedTo[hint.file] += hint.length;
-      if (hint.file == 5) ++piecesOfTheLongOne;
     }
     EXPECT_EQ(current, messages.size() - 1);
-    // Hints reach only so far beyond the reader.
-    EXPECT_GT(piecesOfTheLongOne, 1u);
   }
 }
 
