@@ -343,9 +343,10 @@ class ReadAhead {
     return uint64_t{refs_.size() - freeBuffers_.size()} * bufferBytes_;
   }
 
-  // Under the lock: while the reader reads on and a quarter of the pool is
-  // still free, lanes may wait for what it brings.
-  bool ReaderBringsMore() const { return !idle_ && 4 * (refs_.size() - freeBuffers_.size()) < 3 * refs_.size(); }
+  // Under the lock: while the reader reads on, with a buffer to spare, lanes
+  // may wait for what it brings. (Files in the lanes keep whole buffers
+  // from going back, so the pool is often nearly taken.)
+  bool ReaderBringsMore() const { return !idle_ && freeBuffers_.size() >= 2; }
 
   // The reader waits on the lanes or the command: the lanes wait no longer.
   void SetIdle(bool idle) {
