@@ -25,11 +25,11 @@ TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShort
   return files;
 }
 
-PipelineOptions DigestOptionsFor(const FrontEnd& ui, const std::string& folder) {
+PipelineOptions DigestOptionsFor(const FrontEnd& ui, const std::string& folder, const TStringList& files) {
   PipelineOptions options;
   options.workers = ui.digestWorkers;
   if (ui.digestKernel) options.kernel = *ui.digestKernel;
-  options.order = ReadOrderFor(ui.diskKind ? *ui.diskKind : DiskKindOf(folder));
+  options.order = ui.diskKind ? ReadOrderFor(*ui.diskKind) : ReadOrderFor(DiskKindOf(folder), files);
   return options;
 }
 

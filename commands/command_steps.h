@@ -16,7 +16,7 @@ namespace morvalin {
 // over go to `shortfalls.passedOverFolders`.
 TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShortfalls& shortfalls, Env& env);
 
-// Pipeline settings for a tree below `folder`.
-PipelineOptions DigestOptionsFor(const FrontEnd& ui, const std::string& folder);
+// Pipeline settings for the files of a tree below `folder`.
+PipelineOptions DigestOptionsFor(const FrontEnd& ui, const std::string& folder, const TStringList& files);
 
 }  // namespace morvalin

@@ -34,6 +34,11 @@ enum class ReadOrder {
 
 // The reading order for a disk of the given kind.
 ReadOrder ReadOrderFor(DiskKind kind);
+// The same when the kind was only asked of the system: files already in
+// memory, judged by a few spread over the list (`looksCached`), are read
+// many at once, as one file after another gains nothing there.
+ReadOrder ReadOrderFor(DiskKind kind, const TStringList& files,
+                       const std::function<bool(const std::string&)>& looksCached = FileLooksCached);
 
 struct PipelineOptions {
   unsigned workers = 0;  // digest workers; 0: one per core (but the reader's)

@@ -78,7 +78,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& appPath, ScanMode mode, 
   std::set<std::pair<uint64_t, uint64_t>> trashed;
   try {
     {
-      DigestPipeline digests(files, monitor, DigestOptionsFor(ui, *folder));
+      DigestPipeline digests(files, monitor, DigestOptionsFor(ui, *folder, files));
       for (int i = 0; i < files.Count(); ++i) {
         const FileDigest read = digests.NextFile();
         if (!lookup.Contains(read.digest)) continue;

@@ -42,7 +42,7 @@ void MakeNewHashList(FrontEnd& ui, const std::string& appPath, Env& env) {
   {
     // Each path is replaced by its digest; a file that cannot be read stops
     // the command here, before the old hash list is touched.
-    DigestPipeline digests(list, monitor, DigestOptionsFor(ui, *folder));
+    DigestPipeline digests(list, monitor, DigestOptionsFor(ui, *folder, list));
     for (int i = 0; i < list.Count(); ++i) list.Put(i, digests.Next());
   }
   monitor.Start(CommandPhase::Writing);

@@ -32,6 +32,12 @@ enum class DiskKind {
 // The kind of the device that holds `folder`.
 DiskKind DiskKindOf(const std::string& folder);
 
+// Whether the first and the last bytes of the file (64 KiB each) are in the
+// system's memory now, so that reading them waits for no disk. Asked
+// without waiting for the disk (a miss may start the system reading the
+// file's start). False when the system cannot say.
+bool FileLooksCached(const std::string& path);
+
 // Number of processor cores this process may use (at least 1).
 unsigned UsableCores();
 

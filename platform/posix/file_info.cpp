@@ -4,13 +4,16 @@
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/posix/any_length_path.h"
 #include "platform/system_error.h"
@@ -41,6 +44,36 @@ uint64_t FileSizeOrZero(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0 || info.st_size < 0) return 0;
   return static_cast<uint64_t>(info.st_size);
+}
+
+bool FileLooksCached(const std::string& path) {
+#ifdef RWF_NOWAIT
+  constexpr int64_t kProbe = 64 << 10;
+  const int fd = posix::OpenAnyLength(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool cached = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (cached) {
+    // A read that may not wait answers from memory only: short or refused
+    // when the pages are not there.
+    std::vector<char> scratch(kProbe);
+    const int64_t size = info.st_size;
+    for (const int64_t at : {int64_t{0}, std::max<int64_t>(size - kProbe, 0)}) {
+      const int64_t wanted = std::min(kProbe, size - at);
+      iovec part{scratch.data(), static_cast<size_t>(wanted)};
+      // A refusal starts the system reading: ask no further.
+      if (wanted > 0 && preadv2(fd, &part, 1, at, RWF_NOWAIT) != wanted) {
+        cached = false;
+        break;
+      }
+    }
+  }
+  close(fd);
+  return cached;
+#else
+  (void)path;
+  return false;
+#endif
 }
 
 namespace {

@@ -50,6 +50,9 @@ uint64_t FileSizeOrZero(const std::string& path) {
   return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+// Windows cannot be asked without reading: the disk's own kind decides.
+bool FileLooksCached(const std::string&) { return false; }
+
 DiskKind DiskKindOf(const std::string& folder) {
   // The volume's device, e.g. \\.\C:, answers whether seeking costs time.
   std::vector<wchar_t> root(MAX_PATH + 1);

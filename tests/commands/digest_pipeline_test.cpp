@@ -5,6 +5,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <vector>
 #include <thread>
 
 #include "command_fixture.h"
@@ -41,6 +43,45 @@ std::string OrderName(const ::testing::TestParamInfo<ReadOrder>& info) {
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, DigestPipelineTest,
                          ::testing::Values(ReadOrder::OneFileAfterAnother, ReadOrder::ManyFilesAtOnce), OrderName);
+
+TEST(ReadOrderFor, FilesInMemoryAreReadManyAtOnceWhateverTheDiskSaid) {
+  TStringList files;
+  for (int i = 0; i < 100; ++i) files.Add("f" + std::to_string(i));
+  struct Case {
+    DiskKind kind;
+    std::set<std::string> notCached;
+    ReadOrder expected;
+  };
+  const Case cases[] = {
+      {DiskKind::Rotational, {}, ReadOrder::ManyFilesAtOnce},
+      {DiskKind::Unknown, {}, ReadOrder::ManyFilesAtOnce},
+      {DiskKind::Rotational, {"f0"}, ReadOrder::OneFileAfterAnother},   // the first
+      {DiskKind::Unknown, {"f99"}, ReadOrder::OneFileAfterAnother},     // the last
+      {DiskKind::Rotational, {"f42"}, ReadOrder::OneFileAfterAnother},  // one between
+      {DiskKind::SolidState, {"f0", "f99"}, ReadOrder::ManyFilesAtOnce},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> asked;
+    const ReadOrder order = ReadOrderFor(c.kind, files, [&](const std::string& path) {
+      asked.push_back(path);
+      return c.notCached.count(path) == 0;
+    });
+    EXPECT_EQ(order, c.expected) << "not cached: " << (c.notCached.empty() ? "" : *c.notCached.begin());
+    EXPECT_LE(asked.size(), 8u);
+    if (c.kind == DiskKind::SolidState) {
+      EXPECT_TRUE(asked.empty());
+    }
+  }
+  // Spread: the first, the last and six between, each once.
+  std::vector<std::string> asked;
+  ReadOrderFor(DiskKind::Rotational, files, [&](const std::string& path) {
+    asked.push_back(path);
+    return true;
+  });
+  EXPECT_EQ(asked, (std::vector<std::string>{"f0", "f14", "f28", "f42", "f56", "f70", "f84", "f99"}));
+  EXPECT_EQ(ReadOrderFor(DiskKind::Rotational, TStringList(), [](const std::string&) { return true; }),
+            ReadOrder::OneFileAfterAnother);
+}
 
 TEST_P(DigestPipelineTest, ResultsComeInSearchOrderWithManyWorkers) {
   TempDir dir;
