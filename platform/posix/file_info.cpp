@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -58,7 +59,9 @@ bool FileLooksCached(const std::string& path) {
     // when the pages are not there.
     std::vector<char> scratch(kProbe);
     const int64_t size = info.st_size;
-    for (const int64_t at : {int64_t{0}, std::max<int64_t>(size - kProbe, 0)}) {
+    // A file no longer than one probe is asked once.
+    const int64_t starts[] = {0, size - kProbe};
+    for (const int64_t at : std::span(starts, size > kProbe ? 2 : 1)) {
       const int64_t wanted = std::min(kProbe, size - at);
       iovec part{scratch.data(), static_cast<size_t>(wanted)};
       // A refusal starts the system reading: ask no further.
