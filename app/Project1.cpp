@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
   TForm1 form;
   Form1 = &form;
   if (const QScreen* screen = form.screen()) {
-    form.move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(), screen->geometry()).topLeft());
+    form.move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(), screen->geometry())
+                  .topLeft());
   }
   form.show();
   const int result = QApplication::exec();

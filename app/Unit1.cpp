@@ -78,8 +78,9 @@ void TForm1::ConnectHandlers() {
   connect(Button1, &QPushButton::clicked, this,
           [this] { RunReportingErrors(*dialogs_, [this] { Button1Click(Button1); }); });
   for (QPushButton* button : {Button2, Button3}) {
-    connect(button, &QPushButton::clicked, this,
-            [this, button] { RunReportingErrors(*dialogs_, [this, button] { Button2Click(button); }); });
+    connect(button, &QPushButton::clicked, this, [this, button] {
+      RunReportingErrors(*dialogs_, [this, button] { Button2Click(button); });
+    });
   }
 }
 
@@ -102,7 +103,8 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
 }
 
 void TForm1::Button2Click(QObject* Sender) {
-  const morvalin::ScanMode mode = Sender == Button3 ? morvalin::ScanMode::Move : morvalin::ScanMode::Test;
+  const morvalin::ScanMode mode =
+      Sender == Button3 ? morvalin::ScanMode::Move : morvalin::ScanMode::Test;
   morvalin::app::RunCommandInBackground(*dialogs_, *this, *Label1, dataFolders_.chooserStart,
                                         [folders = dataFolders_, mode](morvalin::FrontEnd& ui) {
                                           morvalin::PrepareDataFolder(folders);

@@ -30,10 +30,12 @@ void BackgroundCommand::Work() {
   endedChanged_.notify_all();
   // Queued to this object's thread; dropped if the object is gone by then,
   // which cannot be before the join in the destructor.
-  QMetaObject::invokeMethod(this, [this] { emit ended(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { emit ended(); }, Qt::QueuedConnection);
 }
 
-std::optional<std::string> BackgroundCommand::WorkerFrontEnd::ChooseFolder(const std::string& /*startFolder*/) {
+std::optional<std::string> BackgroundCommand::WorkerFrontEnd::ChooseFolder(
+    const std::string& /*startFolder*/) {
   // The command resets its monitor before it asks for the folder, which
   // would wipe a cancel requested earlier; from here on a cancel sticks.
   std::lock_guard lock(owner_.mutex_);

@@ -64,9 +64,15 @@ class BackgroundCommand final : public QObject {
    public:
     explicit WorkerFrontEnd(BackgroundCommand& owner) : owner_(owner) {}
     std::optional<std::string> ChooseFolder(const std::string& startFolder) override;
-    void ShowNotice(const std::string& text) override { owner_.shown_.push_back({Shown::Kind::Notice, text}); }
-    void ShowWarning(const std::string& text) override { owner_.shown_.push_back({Shown::Kind::Warning, text}); }
-    void SetStatusText(const std::string& text) override { owner_.shown_.push_back({Shown::Kind::Status, text}); }
+    void ShowNotice(const std::string& text) override {
+      owner_.shown_.push_back({Shown::Kind::Notice, text});
+    }
+    void ShowWarning(const std::string& text) override {
+      owner_.shown_.push_back({Shown::Kind::Warning, text});
+    }
+    void SetStatusText(const std::string& text) override {
+      owner_.shown_.push_back({Shown::Kind::Status, text});
+    }
 
    private:
     BackgroundCommand& owner_;

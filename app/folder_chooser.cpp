@@ -30,7 +30,8 @@ QString DialogStartFolder(const std::string& folder) {
   std::string path = WithoutTrailingSeparator(folder);
   while (!QtNamesExactly(path)) {
     const size_t last = path.rfind(kPathSeparator);
-    path = last == std::string::npos || last == 0 ? std::string(1, kPathSeparator) : path.substr(0, last);
+    path = last == std::string::npos || last == 0 ? std::string(1, kPathSeparator)
+                                                  : path.substr(0, last);
   }
   return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
@@ -55,8 +56,10 @@ void ConfigureFolderDialog(QFileDialog& dialog, const std::string& startFolder) 
 }
 
 std::string FolderFromSelection(const QString& selected) {
-  const QByteArray bytes = QFile::encodeName(QDir::cleanPath(QFileInfo(selected).absoluteFilePath()));
-  return WithoutTrailingSeparator(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+  const QByteArray bytes =
+      QFile::encodeName(QDir::cleanPath(QFileInfo(selected).absoluteFilePath()));
+  return WithoutTrailingSeparator(
+      std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 std::optional<std::string> ChooseExistingFolder(const std::string& startFolder) {

@@ -80,8 +80,10 @@ void ProgressDialog::Cancel() {
 }
 
 void ProgressDialog::Refresh() {
-  const ProgressText text = describer_.Describe(command_.Progress(), ProgressDescriber::Clock::now());
-  phaseLabel->setText(cancelling_ ? QStringLiteral("Cancelling\u2026") : QString::fromStdString(text.phase));
+  const ProgressText text =
+      describer_.Describe(command_.Progress(), ProgressDescriber::Clock::now());
+  phaseLabel->setText(cancelling_ ? QStringLiteral("Cancelling\u2026")
+                                  : QString::fromStdString(text.phase));
   detailLabel->setText(QString::fromStdString(text.detail));
   remainingLabel->setText(QString::fromStdString(text.remaining));
   if (text.percent < 0) {

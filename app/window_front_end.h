@@ -15,7 +15,8 @@ void ShowStatusText(QLabel& label, const std::string& text);
 
 class WindowFrontEnd final : public FrontEnd {
  public:
-  WindowFrontEnd(Dialogs& dialogs, QLabel& statusLabel) : dialogs_(dialogs), statusLabel_(statusLabel) {}
+  WindowFrontEnd(Dialogs& dialogs, QLabel& statusLabel)
+      : dialogs_(dialogs), statusLabel_(statusLabel) {}
 
   std::optional<std::string> ChooseFolder(const std::string& startFolder) override {
     return dialogs_.ChooseFolder(startFolder);

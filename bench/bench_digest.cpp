@@ -41,7 +41,8 @@ const std::string& BigFile() {
     if (std::filesystem::file_size(file, ec) != static_cast<uintmax_t>(kFileSize)) {
       std::ofstream out(file, std::ios::binary | std::ios::trunc);
       for (int64_t written = 0; written < kFileSize; written += static_cast<int64_t>(kBufferSize)) {
-        out.write(reinterpret_cast<const char*>(Buffer().data()), static_cast<std::streamsize>(kBufferSize));
+        out.write(reinterpret_cast<const char*>(Buffer().data()),
+                  static_cast<std::streamsize>(kBufferSize));
       }
     }
     return file;

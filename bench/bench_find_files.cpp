@@ -23,7 +23,8 @@ const std::string& Tree() {
       std::filesystem::remove_all(folder);
       for (int t = 0; t < kTop; ++t) {
         for (int s = 0; s < kSub; ++s) {
-          const std::string sub = folder + "/top-" + std::to_string(t) + "/sub-" + std::to_string(s);
+          const std::string sub =
+              folder + "/top-" + std::to_string(t) + "/sub-" + std::to_string(s);
           std::filesystem::create_directories(sub);
           for (int f = 0; f < kFiles; ++f) {
             std::ofstream(sub + "/texture-" + std::to_string(f) + (f % 10 == 0 ? ".png" : ".dds"));
@@ -71,7 +72,8 @@ void FindFilesThroughA30LevelLinkDiamond(benchmark::State& state) {
       std::ofstream(folder + "/f.dds");
       if (level == kLevels) continue;
       for (const char* link : {"/a", "/b"}) {
-        std::filesystem::create_directory_symlink("../l" + std::to_string(level + 1), folder + link);
+        std::filesystem::create_directory_symlink("../l" + std::to_string(level + 1),
+                                                  folder + link);
       }
     }
     std::ofstream(root + "/complete");

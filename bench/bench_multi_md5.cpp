@@ -26,7 +26,8 @@ struct BufferSet {
   size_t count;
   size_t size;
 };
-constexpr BufferSet kBufferSets[] = {{"64x4MiB", 64, size_t{4} << 20}, {"64x16KiB", 64, size_t{16} << 10}};
+constexpr BufferSet kBufferSets[] = {{"64x4MiB", 64, size_t{4} << 20},
+                                     {"64x16KiB", 64, size_t{16} << 10}};
 
 struct FileSet {
   const char* name;
@@ -34,7 +35,8 @@ struct FileSet {
   size_t size;
 };
 // Large textures, and many small ones.
-constexpr FileSet kFileSets[] = {{"64x4MiB", 64, size_t{4} << 20}, {"4096x64KiB", 4096, size_t{64} << 10}};
+constexpr FileSet kFileSets[] = {{"64x4MiB", 64, size_t{4} << 20},
+                                 {"4096x64KiB", 4096, size_t{64} << 10}};
 
 std::vector<uint8_t> PseudoRandomBytes(size_t count, uint32_t seed) {
   std::vector<uint8_t> bytes(count);
@@ -66,9 +68,11 @@ const std::vector<std::string>& Files(const FileSet& set) {
     const std::string path = folder + "/" + std::to_string(i) + ".dds";
     std::error_code ec;
     if (std::filesystem::file_size(path, ec) != set.size) {
-      const std::vector<uint8_t> bytes = PseudoRandomBytes(set.size, static_cast<uint32_t>(i + 1000));
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                  static_cast<std::streamsize>(bytes.size()));
+      const std::vector<uint8_t> bytes =
+          PseudoRandomBytes(set.size, static_cast<uint32_t>(i + 1000));
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
     }
     paths.push_back(path);
   }
@@ -78,14 +82,17 @@ const std::vector<std::string>& Files(const FileSet& set) {
 // Hands out the paths and keeps the digests; one thread only.
 class PathJobs : public DigestJobs {
  public:
-  explicit PathJobs(const std::vector<std::string>& paths) : paths_(paths), digests_(paths.size()) {}
+  explicit PathJobs(const std::vector<std::string>& paths)
+      : paths_(paths), digests_(paths.size()) {}
   bool Take(size_t& index, std::string& path, bool /*holding*/) override {
     if (next_ == paths_.size()) return false;
     index = next_++;
     path = paths_[index];
     return true;
   }
-  void Finish(size_t index, FileDigest result) override { digests_[index] = std::move(result.digest); }
+  void Finish(size_t index, FileDigest result) override {
+    digests_[index] = std::move(result.digest);
+  }
   void Fail(size_t, std::exception_ptr error) override { std::rethrow_exception(error); }
   bool MayRead() override { return true; }
   void BytesRead(size_t) override {}
@@ -167,7 +174,8 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMicrosecond);
       compare.emplace_back(prefix + Id(kernel), prefix + "OpenSSL");
     }
-    benchmark::RegisterBenchmark((prefix + "OpenSSL").c_str(), OpenSslOnBuffers, &set)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((prefix + "OpenSSL").c_str(), OpenSslOnBuffers, &set)
+        ->Unit(benchmark::kMicrosecond);
   }
   for (const FileSet& set : kFileSets) {
     const std::string prefix = std::string("Files") + set.name + "/";
@@ -179,13 +187,17 @@ int main(int argc, char** argv) {
       compare.emplace_back(prefix + Id(kernel), prefix + "OpenSSL");
     }
     // The fastest kernel with other lane read sizes.
-    for (size_t readSize : {size_t{16} << 10, size_t{32} << 10, size_t{64} << 10, size_t{256} << 10}) {
+    for (size_t readSize :
+         {size_t{16} << 10, size_t{32} << 10, size_t{64} << 10, size_t{256} << 10}) {
       const Md5Kernel kernel = FastestMd5Kernel();
-      const std::string name = prefix + Id(kernel) + "/read:" + std::to_string(readSize >> 10) + "KiB";
-      benchmark::RegisterBenchmark(name.c_str(), KernelOnFiles, kernel, &set, readSize)->Unit(benchmark::kMillisecond);
+      const std::string name =
+          prefix + Id(kernel) + "/read:" + std::to_string(readSize >> 10) + "KiB";
+      benchmark::RegisterBenchmark(name.c_str(), KernelOnFiles, kernel, &set, readSize)
+          ->Unit(benchmark::kMillisecond);
       compare.emplace_back(name, prefix + "OpenSSL");
     }
-    benchmark::RegisterBenchmark((prefix + "OpenSSL").c_str(), OpenSslOnFiles, &set)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((prefix + "OpenSSL").c_str(), OpenSslOnFiles, &set)
+        ->Unit(benchmark::kMillisecond);
   }
   std::printf("fastest kernel here: %s\n", Md5KernelName(FastestMd5Kernel()));
   return bench::RunAndCompare(argc, argv, compare);

@@ -45,9 +45,11 @@ int RunAndCompare(int argc, char** argv,
   for (const auto& [ours, reference] : oursAndReference) {
     const auto o = reporter.bytesPerSecond.find(ours);
     const auto r = reporter.bytesPerSecond.find(reference);
-    if (o == reporter.bytesPerSecond.end() || r == reporter.bytesPerSecond.end() || r->second <= 0) continue;
+    if (o == reporter.bytesPerSecond.end() || r == reporter.bytesPerSecond.end() || r->second <= 0)
+      continue;
     std::printf("%-40s %8.1f MiB/s  vs  %-40s %8.1f MiB/s  ratio %.3f\n", ours.c_str(),
-                o->second / (1 << 20), reference.c_str(), r->second / (1 << 20), o->second / r->second);
+                o->second / (1 << 20), reference.c_str(), r->second / (1 << 20),
+                o->second / r->second);
   }
   return 0;
 }

@@ -31,7 +31,8 @@ inline std::string OpenSslMd5(std::span<const uint8_t> data) {
 
 // Digests the file at `path` with `context`, in reads of `buffer`'s size.
 inline void OpenSslDigestFile(EVP_MD_CTX* context, const std::string& path,
-                              std::vector<uint8_t>& buffer, unsigned char (&digest)[EVP_MAX_MD_SIZE]) {
+                              std::vector<uint8_t>& buffer,
+                              unsigned char (&digest)[EVP_MAX_MD_SIZE]) {
   TFileStream stream(path);
   EVP_DigestInit_ex(context, EVP_md5(), nullptr);
   for (size_t got; (got = stream.Read(buffer.data(), buffer.size())) > 0;) {

@@ -65,7 +65,8 @@ bool TakeOption(const std::vector<std::string>& args, size_t& i, std::string_vie
 
 // A worker count from 1 to 64 in plain decimal digits.
 std::optional<unsigned> ParseJobs(const std::string& value) {
-  if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos) {
+  if (value.empty() || value.size() > 3 ||
+      value.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
   }
   const int jobs = std::stoi(value);

@@ -1,8 +1,8 @@
 // morvalin-cli: the commands of the window program for scripts and batch use.
 #include <clocale>
 #include <exception>
-#include <new>
 #include <iostream>
+#include <new>
 
 #include "cli/arguments.h"
 #include "cli/progress_line.h"
@@ -62,7 +62,8 @@ class CommandLineFrontEnd : public FrontEnd {
 void ThrowUnlessFolder(const std::string& what, const std::string& folder) {
   if (IsExistingFolder(folder)) return;
   const std::string reason = FolderUnreachableReason(folder);
-  if (!reason.empty()) throw Exception(what + " \"" + FullPathName(folder) + "\" cannot be opened. " + reason);
+  if (!reason.empty())
+    throw Exception(what + " \"" + FullPathName(folder) + "\" cannot be opened. " + reason);
   throw Exception(what + " \"" + FullPathName(folder) + "\" does not exist or is not a folder");
 }
 

@@ -5,7 +5,8 @@
 
 namespace morvalin {
 
-TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShortfalls& shortfalls, Env& env) {
+TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShortfalls& shortfalls,
+                           Env& env) {
   ui.Monitor().Start(CommandPhase::Searching);
   TStringList files;
   CommandMonitor& monitor = ui.Monitor();
@@ -25,11 +26,13 @@ TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShort
   return files;
 }
 
-PipelineOptions DigestOptionsFor(const FrontEnd& ui, const std::string& folder, const TStringList& files) {
+PipelineOptions DigestOptionsFor(const FrontEnd& ui, const std::string& folder,
+                                 const TStringList& files) {
   PipelineOptions options;
   options.workers = ui.digestWorkers;
   if (ui.digestKernel) options.kernel = *ui.digestKernel;
-  options.order = ui.diskKind ? ReadOrderFor(*ui.diskKind) : ReadOrderFor(DiskKindOf(folder), files);
+  options.order =
+      ui.diskKind ? ReadOrderFor(*ui.diskKind) : ReadOrderFor(DiskKindOf(folder), files);
   return options;
 }
 

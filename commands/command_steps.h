@@ -14,9 +14,11 @@ namespace morvalin {
 // The full path of every texture below `folder`, in search order, with the
 // search's progress on the front end's monitor. Folders the search passes
 // over go to `shortfalls.passedOverFolders`.
-TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShortfalls& shortfalls, Env& env);
+TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShortfalls& shortfalls,
+                           Env& env);
 
 // Pipeline settings for the files of a tree below `folder`.
-PipelineOptions DigestOptionsFor(const FrontEnd& ui, const std::string& folder, const TStringList& files);
+PipelineOptions DigestOptionsFor(const FrontEnd& ui, const std::string& folder,
+                                 const TStringList& files);
 
 }  // namespace morvalin

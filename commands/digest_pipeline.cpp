@@ -44,7 +44,8 @@ DigestPipeline::DigestPipeline(const TStringList& files, CommandMonitor& monitor
   monitor_.StartDigesting(count, total);
 
   const unsigned asked = options_.workers != 0 ? options_.workers : UsableCores();
-  const auto workers = static_cast<unsigned>(std::min<size_t>(std::clamp(asked, 1u, 64u), std::max<size_t>(count, 1)));
+  const auto workers = static_cast<unsigned>(
+      std::min<size_t>(std::clamp(asked, 1u, 64u), std::max<size_t>(count, 1)));
   if (!options_.worker && options_.order == ReadOrder::OneFileAfterAnother) {
     threads_.emplace_back([this, workers] {
       ReadAheadOptions readAhead;
@@ -57,7 +58,9 @@ DigestPipeline::DigestPipeline(const TStringList& files, CommandMonitor& monitor
     return;
   }
   if (!options_.worker) {
-    options_.worker = [kernel = options_.kernel](DigestJobs& jobs) { DigestJobsMultiBuffer(jobs, kernel); };
+    options_.worker = [kernel = options_.kernel](DigestJobs& jobs) {
+      DigestJobsMultiBuffer(jobs, kernel);
+    };
   }
   threads_.reserve(workers);
   for (unsigned i = 0; i < workers; ++i) {

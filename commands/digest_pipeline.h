@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "commands/command_monitor.h"
-#include "scan/digest_jobs.h"
 #include "platform/file_info.h"
+#include "scan/digest_jobs.h"
 #include "scan/multi_md5.h"
 #include "scan/read_ahead.h"
 #include "store/string_list.h"
@@ -37,15 +37,16 @@ ReadOrder ReadOrderFor(DiskKind kind);
 // The same when the kind was only asked of the system: files already in
 // memory, judged by a few spread over the list (`looksCached`), are read
 // many at once, as one file after another gains nothing there.
-ReadOrder ReadOrderFor(DiskKind kind, const TStringList& files,
-                       const std::function<bool(const std::string&)>& looksCached = FileLooksCached);
+ReadOrder ReadOrderFor(
+    DiskKind kind, const TStringList& files,
+    const std::function<bool(const std::string&)>& looksCached = FileLooksCached);
 
 struct PipelineOptions {
   unsigned workers = 0;  // digest workers; 0: one per core (but the reader's)
   ReadOrder order = ReadOrder::OneFileAfterAnother;
   Md5Kernel kernel = FastestMd5Kernel();
-  uint64_t readPoolBytes = kReadPoolBytes;  // OneFileAfterAnother: memory for what is read ahead
-  size_t maxFilesAhead = 512;                   // files taken but not yet consumed
+  uint64_t readPoolBytes = kReadPoolBytes;     // OneFileAfterAnother: memory for what is read ahead
+  size_t maxFilesAhead = 512;                  // files taken but not yet consumed
   uint64_t maxBytesAhead = uint64_t{1} << 30;  // their bytes, but always one per worker
   // OneFileAfterAnother: called after each read request.
   std::function<void(const ReadRecord&)> onRead;

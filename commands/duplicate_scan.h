@@ -14,6 +14,7 @@ enum class ScanMode { Test, Move };
 // A move run trashes a duplicate only when it lies inside the chosen folder
 // and is still the file that was read; every duplicate that stays is
 // counted and shown in a warning after the notice.
-void ScanForDuplicates(FrontEnd& ui, const std::string& appPath, ScanMode mode, Env& env = Env::Default());
+void ScanForDuplicates(FrontEnd& ui, const std::string& appPath, ScanMode mode,
+                       Env& env = Env::Default());
 
 }  // namespace morvalin

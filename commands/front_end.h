@@ -6,8 +6,8 @@
 #include <string>
 
 #include "commands/command_monitor.h"
-#include "scan/multi_md5.h"
 #include "platform/file_info.h"
+#include "scan/multi_md5.h"
 
 namespace morvalin {
 

@@ -48,7 +48,8 @@ void MakeNewHashList(FrontEnd& ui, const std::string& appPath, Env& env) {
   monitor.Start(CommandPhase::Writing);
   SortUnique(list);
   monitor.ThrowIfCancelled();
-  if (!shortfalls.passedOverFolders.Empty()) NoteShorterHashList(hashListPath, list.Count(), shortfalls);
+  if (!shortfalls.passedOverFolders.Empty())
+    NoteShorterHashList(hashListPath, list.Count(), shortfalls);
   list.SaveToFile(hashListPath);
   ui.SetStatusText(RecordCountStatusText(list.Count()));
   ShowNoticeAndShortfalls(ui, kHashListDoneNotice, shortfalls);

@@ -26,7 +26,8 @@ std::string FormatDuration(double seconds) {
   const auto total = static_cast<long long>(std::llround(std::max(seconds, 0.0)));
   char text[32];
   if (total >= 3600) {
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60,
+                  total % 60);
   } else {
     std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
   }
@@ -41,8 +42,8 @@ ProgressText ProgressDescriber::Describe(const ProgressSnapshot& s, Clock::time_
       return text;
     case CommandPhase::Searching:
       text.phase = "Searching";
-      text.detail = std::to_string(s.foldersSearched) + " folders, " + std::to_string(s.filesFound) +
-                    " textures found";
+      text.detail = std::to_string(s.foldersSearched) + " folders, " +
+                    std::to_string(s.filesFound) + " textures found";
       return text;
     case CommandPhase::Writing:
       text.phase = "Writing";
@@ -73,10 +74,12 @@ ProgressText ProgressDescriber::Describe(const ProgressSnapshot& s, Clock::time_
     lastTime_ = now;
     lastBytes_ = s.bytesDone;
   }
-  text.detail = std::to_string(s.filesDone) + " of " + std::to_string(s.filesTotal) + " textures, " +
-                FormatBytes(s.bytesDone) + " of " + FormatBytes(s.bytesTotal);
-  if (smoothedRate_ > 0) text.detail += ", " + FormatBytes(static_cast<uint64_t>(smoothedRate_)) + "/s";
-  if (smoothedSecondsLeft_ >= 0) text.remaining = "about " + FormatDuration(smoothedSecondsLeft_) + " left";
+  text.detail = std::to_string(s.filesDone) + " of " + std::to_string(s.filesTotal) +
+                " textures, " + FormatBytes(s.bytesDone) + " of " + FormatBytes(s.bytesTotal);
+  if (smoothedRate_ > 0)
+    text.detail += ", " + FormatBytes(static_cast<uint64_t>(smoothedRate_)) + "/s";
+  if (smoothedSecondsLeft_ >= 0)
+    text.remaining = "about " + FormatDuration(smoothedSecondsLeft_) + " left";
   if (s.bytesTotal > 0) {
     text.percent = static_cast<int>(s.bytesDone * 100 / s.bytesTotal);
   } else if (s.filesTotal > 0) {

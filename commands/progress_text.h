@@ -12,10 +12,10 @@
 namespace morvalin {
 
 struct ProgressText {
-  std::string phase;    // "Searching", "Digesting", "Writing"
-  std::string detail;   // counts, bytes and rate
+  std::string phase;      // "Searching", "Digesting", "Writing"
+  std::string detail;     // counts, bytes and rate
   std::string remaining;  // "about 1:23 left", empty while unknown
-  int percent = -1;     // 0..100 while digesting, else -1
+  int percent = -1;       // 0..100 while digesting, else -1
 };
 
 class ProgressDescriber {

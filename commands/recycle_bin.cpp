@@ -5,7 +5,9 @@
 
 namespace morvalin {
 
-bool HoldsLineBreak(const std::string& path) { return path.find_first_of("\r\n") != std::string::npos; }
+bool HoldsLineBreak(const std::string& path) {
+  return path.find_first_of("\r\n") != std::string::npos;
+}
 
 TrashResult MoveToRecycleBin(const std::string& path, Env& env) {
   if (HoldsLineBreak(path)) return {false, kLineBreakReason};

@@ -42,30 +42,33 @@ std::string CommandShortfalls::WarningText() const {
   std::string text;
   const std::string ofDuplicates = " of " + Counted(duplicates, "duplicate", "duplicates");
   if (!stayedInPlace.Empty()) {
-    std::string line = std::to_string(stayedInPlace.count) + ofDuplicates +
-                       " stayed in place" + FirstOf(stayedInPlace);
+    std::string line = std::to_string(stayedInPlace.count) + ofDuplicates + " stayed in place" +
+                       FirstOf(stayedInPlace);
     line += std::string(" ") + kReportFileName + " lists all duplicates";
     if (!leftOutOfReport.Empty()) {
-      line += " but " + Counted(leftOutOfReport.count, "whose name holds", "whose names hold") + " a line break";
+      line += " but " + Counted(leftOutOfReport.count, "whose name holds", "whose names hold") +
+              " a line break";
     }
     AddLine(text, line + ".");
   } else if (!leftOutOfReport.Empty()) {
-    AddLine(text, std::to_string(leftOutOfReport.count) + ofDuplicates + " left out of " + kReportFileName +
-                      FirstOf(leftOutOfReport));
+    AddLine(text, std::to_string(leftOutOfReport.count) + ofDuplicates + " left out of " +
+                      kReportFileName + FirstOf(leftOutOfReport));
   }
   if (!passedOverFolders.Empty()) {
-    std::string line =
-        Counted(passedOverFolders.count, "folder was", "folders were") + " passed over" + FirstOf(passedOverFolders);
+    std::string line = Counted(passedOverFolders.count, "folder was", "folders were") +
+                       " passed over" + FirstOf(passedOverFolders);
     if (hashListRecordsBefore >= 0) {
-      line += std::string(" ") + kHashListFileName + " now holds " + std::to_string(hashListRecordsNow) +
-              " records; it held " + std::to_string(hashListRecordsBefore) + " before.";
+      line += std::string(" ") + kHashListFileName + " now holds " +
+              std::to_string(hashListRecordsNow) + " records; it held " +
+              std::to_string(hashListRecordsBefore) + " before.";
     }
     AddLine(text, line);
   }
   return text;
 }
 
-void ShowNoticeAndShortfalls(FrontEnd& ui, const std::string& notice, const CommandShortfalls& shortfalls) {
+void ShowNoticeAndShortfalls(FrontEnd& ui, const std::string& notice,
+                             const CommandShortfalls& shortfalls) {
   ui.ShowNotice(notice);
   const std::string warning = shortfalls.WarningText();
   if (!warning.empty()) ui.ShowWarning(warning);

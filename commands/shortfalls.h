@@ -44,6 +44,7 @@ struct CommandShortfalls {
 };
 
 // Shows the command's notice, then its warning when something fell short.
-void ShowNoticeAndShortfalls(FrontEnd& ui, const std::string& notice, const CommandShortfalls& shortfalls);
+void ShowNoticeAndShortfalls(FrontEnd& ui, const std::string& notice,
+                             const CommandShortfalls& shortfalls);
 
 }  // namespace morvalin

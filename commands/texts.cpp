@@ -9,7 +9,8 @@ std::string RecordCountStatusText(int32_t count) {
 }
 
 std::string MovedBeforeStopText(int64_t moved) {
-  return std::to_string(moved) + (moved == 1 ? " file had" : " files had") + " already gone to the recycle bin";
+  return std::to_string(moved) + (moved == 1 ? " file had" : " files had") +
+         " already gone to the recycle bin";
 }
 
 std::string ErrorBoxText(const std::string& message) {

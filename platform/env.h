@@ -22,13 +22,14 @@ class Env {
   static Env& Default();
 
   virtual std::optional<FileIdentity> IdentifyPath(const std::string& path, std::string& error) = 0;
-  virtual Placement PlaceInFolder(const std::string& path, const FileIdentity& folder, std::string& error) = 0;
+  virtual Placement PlaceInFolder(const std::string& path, const FileIdentity& folder,
+                                  std::string& error) = 0;
   virtual bool FileExistsFollowingLinks(const std::string& path) = 0;
   virtual TrashResult MoveToTrash(const std::string& path) = 0;
   // The folder listing of the texture search.
   virtual int GetFolderId(const std::string& folder, FolderId& id) = 0;
-  virtual int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask,
-                        uint32_t attrMask, TSearchRec& rec) = 0;
+  virtual int FindFirst(TDirectorySearch& listing, const std::string& folder,
+                        const std::string& mask, uint32_t attrMask, TSearchRec& rec) = 0;
   virtual int FindNext(TDirectorySearch& listing, TSearchRec& rec) = 0;
 };
 
@@ -41,17 +42,24 @@ class EnvWrapper : public Env {
   std::optional<FileIdentity> IdentifyPath(const std::string& path, std::string& error) override {
     return target_.IdentifyPath(path, error);
   }
-  Placement PlaceInFolder(const std::string& path, const FileIdentity& folder, std::string& error) override {
+  Placement PlaceInFolder(const std::string& path, const FileIdentity& folder,
+                          std::string& error) override {
     return target_.PlaceInFolder(path, folder, error);
   }
-  bool FileExistsFollowingLinks(const std::string& path) override { return target_.FileExistsFollowingLinks(path); }
+  bool FileExistsFollowingLinks(const std::string& path) override {
+    return target_.FileExistsFollowingLinks(path);
+  }
   TrashResult MoveToTrash(const std::string& path) override { return target_.MoveToTrash(path); }
-  int GetFolderId(const std::string& folder, FolderId& id) override { return target_.GetFolderId(folder, id); }
-  int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask, uint32_t attrMask,
-                TSearchRec& rec) override {
+  int GetFolderId(const std::string& folder, FolderId& id) override {
+    return target_.GetFolderId(folder, id);
+  }
+  int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask,
+                uint32_t attrMask, TSearchRec& rec) override {
     return target_.FindFirst(listing, folder, mask, attrMask, rec);
   }
-  int FindNext(TDirectorySearch& listing, TSearchRec& rec) override { return target_.FindNext(listing, rec); }
+  int FindNext(TDirectorySearch& listing, TSearchRec& rec) override {
+    return target_.FindNext(listing, rec);
+  }
 
   Env& Target() const { return target_; }
 

@@ -32,7 +32,9 @@ inline bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xD
 inline bool IsSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
 // The code point of a surrogate pair.
-inline char32_t FromSurrogates(char32_t high, char32_t low) { return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00); }
+inline char32_t FromSurrogates(char32_t high, char32_t low) {
+  return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
 
 // Calls `emit` with each UTF-16 unit of `c`: one, or a surrogate pair.
 template <typename Emit>

@@ -55,7 +55,8 @@ class Search {
       TDirectorySearch listing;
       TSearchRec rec;
       int result = env_.FindFirst(listing, folder, "*", kFolderPassMask, rec);
-      if ((result == 0 || IsEndOfListing(result)) && options_.report != nullptr) ++options_.report->foldersListed;
+      if ((result == 0 || IsEndOfListing(result)) && options_.report != nullptr)
+        ++options_.report->foldersListed;
       for (; result == 0; result = env_.FindNext(listing, rec)) {
         if ((rec.Attr & faDirectory) != 0) {
           if (rec.Name[0] != '.') subfolders.push_back(folder + rec.Name);

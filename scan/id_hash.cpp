@@ -14,7 +14,9 @@ TIdBytes TIdHash::HashStream(TIdStream& AStream, int64_t AStartPos, int64_t ASiz
   return DigestFromStream(AStream, count);
 }
 
-std::string TIdHash::HashStreamAsHex(TIdStream& AStream) { return DigestToHex(HashStream(AStream)); }
+std::string TIdHash::HashStreamAsHex(TIdStream& AStream) {
+  return DigestToHex(HashStream(AStream));
+}
 
 std::string TIdHash::HashStreamAsHex(TIdStream& AStream, int64_t AStartPos, int64_t ASize) {
   return DigestToHex(HashStream(AStream, AStartPos, ASize));
@@ -25,7 +27,9 @@ TIdBytes TIdHash::HashBytes(const TIdBytes& ABytes) {
   return HashStream(stream);
 }
 
-std::string TIdHash::HashBytesAsHex(const TIdBytes& ABytes) { return DigestToHex(HashBytes(ABytes)); }
+std::string TIdHash::HashBytesAsHex(const TIdBytes& ABytes) {
+  return DigestToHex(HashBytes(ABytes));
+}
 
 TIdBytes TIdHash::HashString(const std::string& AStr, TIdTextEncoding AEncoding) {
   return HashBytes(EncodeText(AStr, AEncoding));

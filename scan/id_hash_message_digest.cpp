@@ -18,7 +18,8 @@ constexpr T4x4LongWordRecord kInitialState{0x67452301, 0xEFCDAB89, 0x98BADCFE, 0
 
 // Runs `compress` over the state record as the array the compressions take.
 template <typename Compress>
-void CompressInto(T4x4LongWordRecord& state, const uint8_t* blocks, size_t count, Compress compress) {
+void CompressInto(T4x4LongWordRecord& state, const uint8_t* blocks, size_t count,
+                  Compress compress) {
   uint32_t words[4] = {state.A, state.B, state.C, state.D};
   compress(words, blocks, count);
   state = {words[0], words[1], words[2], words[3]};
@@ -82,7 +83,9 @@ void TIdHashMessageDigest4::TransformBlocks(const uint8_t* blocks, size_t count)
   CompressInto(FState, blocks, count, Md4Compress);
 }
 
-TIdHashIntCtx TIdHashMessageDigest4::OpenProviderContext() { return ProviderHooks().GetMD4HashInst(); }
+TIdHashIntCtx TIdHashMessageDigest4::OpenProviderContext() {
+  return ProviderHooks().GetMD4HashInst();
+}
 
 bool TIdHashMessageDigest5::IsIntfAvailable() {
   return TIdHashIntF::IsIntfAvailable() && ProviderHooks().IsMD5HashIntfAvail();
@@ -94,6 +97,8 @@ void TIdHashMessageDigest5::TransformBlocks(const uint8_t* blocks, size_t count)
   CompressInto(FState, blocks, count, Md5Compress);
 }
 
-TIdHashIntCtx TIdHashMessageDigest5::OpenProviderContext() { return ProviderHooks().GetMD5HashInst(); }
+TIdHashIntCtx TIdHashMessageDigest5::OpenProviderContext() {
+  return ProviderHooks().GetMD5HashInst();
+}
 
 }  // namespace morvalin

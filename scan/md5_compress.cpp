@@ -24,8 +24,8 @@ inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
 // the constant are added first, off the critical path through f. The next
 // step's word is for the lane kernels, which load it ahead.
 #define MD5_STEP(i, f, a, b, c, d, k, s, next) \
-  a += x[k] + kMd5Sine[i];                      \
-  a += f(b, c, d);                              \
+  a += x[k] + kMd5Sine[i];                     \
+  a += f(b, c, d);                             \
   a = std::rotl(a, s) + (b);
 
 void Md5Compress(uint32_t state[4], const uint8_t* blocks, size_t blockCount) {

@@ -65,7 +65,8 @@ bool Md5KernelSupported(Md5Kernel kernel) {
 
 Md5Kernel FastestMd5Kernel() {
   // Measured: two interleaved groups beat one, and AVX-512 beats AVX2.
-  for (Md5Kernel kernel : {Md5Kernel::Avx512x32, Md5Kernel::Avx512x16, Md5Kernel::Avx2x16, Md5Kernel::Avx2x8}) {
+  for (Md5Kernel kernel :
+       {Md5Kernel::Avx512x32, Md5Kernel::Avx512x16, Md5Kernel::Avx2x16, Md5Kernel::Avx2x8}) {
     if (Md5KernelSupported(kernel)) return kernel;
   }
   return Md5Kernel::OneStream;

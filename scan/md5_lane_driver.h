@@ -68,7 +68,7 @@ inline constexpr size_t kBlocksBeforeLookingForMessages = 1024;
 
 template <class Source>
 void RunMd5Lanes(std::span<const Md5LaneWidth> widths, Source& source) {
-  constexpr bool kCanPark = requires(Source& s, size_t slot) {
+  constexpr bool kCanPark = requires(Source & s, size_t slot) {
     s.Ready(slot);
     s.WaitForParked();
   };

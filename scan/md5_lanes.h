@@ -29,7 +29,8 @@ void Md5LanesScalar(Md5LaneState& state, const uint8_t* const* blocks, size_t co
 // assembled with unaligned vector moves: GCC cannot align the stack there
 // beyond 16 bytes, so an aligned move of a spilled vector register would
 // fault.
-#if (defined(__x86_64__) || defined(__i386__)) && (!defined(_WIN64) || defined(MORVALIN_UNALIGNED_VECTOR_MOVES))
+#if (defined(__x86_64__) || defined(__i386__)) && \
+    (!defined(_WIN64) || defined(MORVALIN_UNALIGNED_VECTOR_MOVES))
 #define MORVALIN_MD5_SIMD_LANES 1
 #else
 #define MORVALIN_MD5_SIMD_LANES 0

@@ -33,7 +33,9 @@ MORVALIN_AVX2_INLINE const uint32_t* SineTable() {
   asm("" : "+r"(table));
   return table;
 }
-MORVALIN_AVX2_INLINE __m256i Sine(const uint32_t* table, int i) { return _mm256_set1_epi32(static_cast<int>(table[i])); }
+MORVALIN_AVX2_INLINE __m256i Sine(const uint32_t* table, int i) {
+  return _mm256_set1_epi32(static_cast<int>(table[i]));
+}
 MORVALIN_AVX2_INLINE __m256i Load128(const uint8_t* p) {
   return _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
@@ -47,7 +49,8 @@ MORVALIN_AVX2_INLINE void LoadWords(__m256i w[16], const uint8_t* const* blocks,
     __m256i r[4];
 #pragma GCC unroll 4
     for (int lane = 0; lane < 4; ++lane) {
-      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks[lane + 4] + offset + 16 * k));
+      const __m128i high =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks[lane + 4] + offset + 16 * k));
       r[lane] = _mm256_inserti128_si256(Load128(blocks[lane] + offset + 16 * k), high, 1);
     }
     const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]);
@@ -63,7 +66,9 @@ MORVALIN_AVX2_INLINE void LoadWords(__m256i w[16], const uint8_t* const* blocks,
 
 // Each auxiliary function in two parts: Prep uses only c and d, which are
 // ready early; Mix brings in b, the word the previous step just produced.
-MORVALIN_AVX2_INLINE __m256i PrepF(__m256i&, __m256i c, __m256i d) { return _mm256_xor_si256(c, d); }
+MORVALIN_AVX2_INLINE __m256i PrepF(__m256i&, __m256i c, __m256i d) {
+  return _mm256_xor_si256(c, d);
+}
 MORVALIN_AVX2_INLINE __m256i MixF(__m256i b, __m256i, __m256i d, __m256i p) {
   return _mm256_xor_si256(d, _mm256_and_si256(b, p));
 }
@@ -73,9 +78,15 @@ MORVALIN_AVX2_INLINE __m256i PrepG(__m256i& a, __m256i c, __m256i d) {
   a = Add(a, _mm256_andnot_si256(d, c));
   return d;
 }
-MORVALIN_AVX2_INLINE __m256i MixG(__m256i b, __m256i, __m256i, __m256i p) { return _mm256_and_si256(b, p); }
-MORVALIN_AVX2_INLINE __m256i PrepH(__m256i&, __m256i c, __m256i d) { return _mm256_xor_si256(c, d); }
-MORVALIN_AVX2_INLINE __m256i MixH(__m256i b, __m256i, __m256i, __m256i p) { return _mm256_xor_si256(b, p); }
+MORVALIN_AVX2_INLINE __m256i MixG(__m256i b, __m256i, __m256i, __m256i p) {
+  return _mm256_and_si256(b, p);
+}
+MORVALIN_AVX2_INLINE __m256i PrepH(__m256i&, __m256i c, __m256i d) {
+  return _mm256_xor_si256(c, d);
+}
+MORVALIN_AVX2_INLINE __m256i MixH(__m256i b, __m256i, __m256i, __m256i p) {
+  return _mm256_xor_si256(b, p);
+}
 MORVALIN_AVX2_INLINE __m256i PrepI(__m256i&, __m256i, __m256i d) {
   return _mm256_xor_si256(d, _mm256_set1_epi32(-1));
 }
@@ -85,24 +96,24 @@ MORVALIN_AVX2_INLINE __m256i MixI(__m256i b, __m256i c, __m256i, __m256i p) {
 
 }  // namespace
 
-#define MORVALIN_STEP256(f, a, b, c, d, x, t, s)                               \
-  {                                                                            \
-    a = Add(a, Add(x, t));                                                     \
-    __m256i prep = Prep##f(a, c, d);                                           \
-    KeepApart(a);                                                              \
-    KeepApart(prep);                                                           \
-    a = Add(a, Mix##f(b, c, d, prep));                                         \
+#define MORVALIN_STEP256(f, a, b, c, d, x, t, s)                                          \
+  {                                                                                       \
+    a = Add(a, Add(x, t));                                                                \
+    __m256i prep = Prep##f(a, c, d);                                                      \
+    KeepApart(a);                                                                         \
+    KeepApart(prep);                                                                      \
+    a = Add(a, Mix##f(b, c, d, prep));                                                    \
     a = Add(_mm256_or_si256(_mm256_slli_epi32(a, s), _mm256_srli_epi32(a, 32 - (s))), b); \
   }
 #define MORVALIN_STEP_ONE_GROUP(i, f, a, b, c, d, k, s, kNext) \
   MORVALIN_STEP256(f, a, b, c, d, w[k], Sine(sine, i), s)
-#define MORVALIN_STEP_TWO_GROUPS(i, f, a, b, c, d, k, s, kNext)      \
+#define MORVALIN_STEP_TWO_GROUPS(i, f, a, b, c, d, k, s, kNext)        \
   MORVALIN_STEP256(f, a##0, b##0, c##0, d##0, w0[k], Sine(sine, i), s) \
   MORVALIN_STEP256(f, a##1, b##1, c##1, d##1, w1[k], Sine(sine, i), s)
 
 MORVALIN_AVX2 __attribute__((noinline)) void Md5LanesAvx2x8(Md5LaneState& state,
-                                                             const uint8_t* const* blocks,
-                                                             size_t count) {
+                                                            const uint8_t* const* blocks,
+                                                            size_t count) {
   auto* rowA = reinterpret_cast<__m256i*>(state.a);
   auto* rowB = reinterpret_cast<__m256i*>(state.b);
   auto* rowC = reinterpret_cast<__m256i*>(state.c);
@@ -131,8 +142,8 @@ MORVALIN_AVX2 __attribute__((noinline)) void Md5LanesAvx2x8(Md5LaneState& state,
 }
 
 MORVALIN_AVX2 __attribute__((noinline)) void Md5LanesAvx2x16(Md5LaneState& state,
-                                                              const uint8_t* const* blocks,
-                                                              size_t count) {
+                                                             const uint8_t* const* blocks,
+                                                             size_t count) {
   auto* rowA = reinterpret_cast<__m256i*>(state.a);
   auto* rowB = reinterpret_cast<__m256i*>(state.b);
   auto* rowC = reinterpret_cast<__m256i*>(state.c);

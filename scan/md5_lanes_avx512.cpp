@@ -22,10 +22,18 @@ namespace morvalin {
 namespace {
 
 // The auxiliary functions of RFC 1321.
-constexpr uint8_t FunctionF(uint8_t x, uint8_t y, uint8_t z) { return static_cast<uint8_t>((x & y) | (~x & z)); }
-constexpr uint8_t FunctionG(uint8_t x, uint8_t y, uint8_t z) { return static_cast<uint8_t>((x & z) | (y & ~z)); }
-constexpr uint8_t FunctionH(uint8_t x, uint8_t y, uint8_t z) { return static_cast<uint8_t>(x ^ y ^ z); }
-constexpr uint8_t FunctionI(uint8_t x, uint8_t y, uint8_t z) { return static_cast<uint8_t>(y ^ (x | ~z)); }
+constexpr uint8_t FunctionF(uint8_t x, uint8_t y, uint8_t z) {
+  return static_cast<uint8_t>((x & y) | (~x & z));
+}
+constexpr uint8_t FunctionG(uint8_t x, uint8_t y, uint8_t z) {
+  return static_cast<uint8_t>((x & z) | (y & ~z));
+}
+constexpr uint8_t FunctionH(uint8_t x, uint8_t y, uint8_t z) {
+  return static_cast<uint8_t>(x ^ y ^ z);
+}
+constexpr uint8_t FunctionI(uint8_t x, uint8_t y, uint8_t z) {
+  return static_cast<uint8_t>(y ^ (x | ~z));
+}
 
 // f(b, c, d) as truth tables for vpternlogd(d, b, c), whose operands stand
 // for the columns 0xF0, 0xCC, 0xAA. vpternlogd overwrites its first operand;
@@ -86,38 +94,41 @@ MORVALIN_AVX512_INLINE const uint32_t* SineTable() {
   asm("" : "+r"(table));
   return table;
 }
-MORVALIN_AVX512_INLINE __m512i Sine(const uint32_t* table, int i) { return _mm512_set1_epi32(static_cast<int>(table[i])); }
+MORVALIN_AVX512_INLINE __m512i Sine(const uint32_t* table, int i) {
+  return _mm512_set1_epi32(static_cast<int>(table[i]));
+}
 
 }  // namespace
 
 // a = b + ((a + f(b, c, d) + x + t) <<< s). When a step begins, a already
 // holds a + x + t: each step adds the next step's word and constant to that
 // step's a (this step's d), off the chain that waits for b.
-#define MORVALIN_STEP512(i, f, a, b, c, d, s, xNext)                   \
-  {                                                                    \
-    __m512i next = Add(d, Add(xNext, Sine(sine, i + 1)));              \
-    KeepApart(next);                                                   \
-    a = Add(a, _mm512_ternarylogic_epi32(d, b, c, kTernary##f));       \
-    a = Add(_mm512_rol_epi32(a, s), b);                                \
-    d = next;                                                          \
+#define MORVALIN_STEP512(i, f, a, b, c, d, s, xNext)             \
+  {                                                              \
+    __m512i next = Add(d, Add(xNext, Sine(sine, i + 1)));        \
+    KeepApart(next);                                             \
+    a = Add(a, _mm512_ternarylogic_epi32(d, b, c, kTernary##f)); \
+    a = Add(_mm512_rol_epi32(a, s), b);                          \
+    d = next;                                                    \
   }
-#define MORVALIN_LAST512(i, f, a, b, c, d, s)                          \
-  {                                                                    \
-    a = Add(a, _mm512_ternarylogic_epi32(d, b, c, kTernary##f));       \
-    a = Add(_mm512_rol_epi32(a, s), b);                                \
+#define MORVALIN_LAST512(i, f, a, b, c, d, s)                    \
+  {                                                              \
+    a = Add(a, _mm512_ternarylogic_epi32(d, b, c, kTernary##f)); \
+    a = Add(_mm512_rol_epi32(a, s), b);                          \
   }
-#define MORVALIN_STEP_ONE_GROUP(i, f, a, b, c, d, k, s, kNext) MORVALIN_STEP512(i, f, a, b, c, d, s, w[kNext])
+#define MORVALIN_STEP_ONE_GROUP(i, f, a, b, c, d, k, s, kNext) \
+  MORVALIN_STEP512(i, f, a, b, c, d, s, w[kNext])
 #define MORVALIN_LAST_ONE_GROUP(i, f, a, b, c, d, k, s, kNext) MORVALIN_LAST512(i, f, a, b, c, d, s)
-#define MORVALIN_STEP_TWO_GROUPS(i, f, a, b, c, d, k, s, kNext)  \
-  MORVALIN_STEP512(i, f, a##0, b##0, c##0, d##0, s, w0[kNext])   \
+#define MORVALIN_STEP_TWO_GROUPS(i, f, a, b, c, d, k, s, kNext) \
+  MORVALIN_STEP512(i, f, a##0, b##0, c##0, d##0, s, w0[kNext])  \
   MORVALIN_STEP512(i, f, a##1, b##1, c##1, d##1, s, w1[kNext])
-#define MORVALIN_LAST_TWO_GROUPS(i, f, a, b, c, d, k, s, kNext)  \
-  MORVALIN_LAST512(i, f, a##0, b##0, c##0, d##0, s)              \
+#define MORVALIN_LAST_TWO_GROUPS(i, f, a, b, c, d, k, s, kNext) \
+  MORVALIN_LAST512(i, f, a##0, b##0, c##0, d##0, s)             \
   MORVALIN_LAST512(i, f, a##1, b##1, c##1, d##1, s)
 
 MORVALIN_AVX512 __attribute__((noinline)) void Md5LanesAvx512x16(Md5LaneState& state,
-                                                                  const uint8_t* const* blocks,
-                                                                  size_t count) {
+                                                                 const uint8_t* const* blocks,
+                                                                 size_t count) {
   __m512i a = _mm512_load_si512(state.a);
   __m512i b = _mm512_load_si512(state.b);
   __m512i c = _mm512_load_si512(state.c);
@@ -145,8 +156,8 @@ MORVALIN_AVX512 __attribute__((noinline)) void Md5LanesAvx512x16(Md5LaneState& s
 // Two independent groups of 16 lanes, step by step, so that one group's
 // step fills the latency of the other's.
 MORVALIN_AVX512 __attribute__((noinline)) void Md5LanesAvx512x32(Md5LaneState& state,
-                                                                  const uint8_t* const* blocks,
-                                                                  size_t count) {
+                                                                 const uint8_t* const* blocks,
+                                                                 size_t count) {
   __m512i a0 = _mm512_load_si512(state.a), a1 = _mm512_load_si512(state.a + 16);
   __m512i b0 = _mm512_load_si512(state.b), b1 = _mm512_load_si512(state.b + 16);
   __m512i c0 = _mm512_load_si512(state.c), c1 = _mm512_load_si512(state.c + 16);

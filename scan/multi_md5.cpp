@@ -16,7 +16,8 @@ namespace morvalin {
 std::span<const Md5LaneWidth> Md5KernelLaneWidths(Md5Kernel kernel) {
 #if MORVALIN_MD5_SIMD_LANES
   static constexpr Md5LaneWidth kAvx2x8[] = {{8, Md5LanesAvx2x8}, {1, Md5LanesScalar}};
-  static constexpr Md5LaneWidth kAvx2x16[] = {{16, Md5LanesAvx2x16}, {8, Md5LanesAvx2x8}, {1, Md5LanesScalar}};
+  static constexpr Md5LaneWidth kAvx2x16[] = {
+      {16, Md5LanesAvx2x16}, {8, Md5LanesAvx2x8}, {1, Md5LanesScalar}};
   static constexpr Md5LaneWidth kAvx512x16[] = {{16, Md5LanesAvx512x16}, {1, Md5LanesScalar}};
   static constexpr Md5LaneWidth kAvx512x32[] = {
       {32, Md5LanesAvx512x32}, {16, Md5LanesAvx512x16}, {1, Md5LanesScalar}};
@@ -68,7 +69,9 @@ class BufferLanes {
     return Md5LaneNext::More;
   }
 
-  void Finish(size_t slot, const uint32_t words[4]) { digests_[lanes_[slot].index] = Md5StateToLowerHex(words); }
+  void Finish(size_t slot, const uint32_t words[4]) {
+    digests_[lanes_[slot].index] = Md5StateToLowerHex(words);
+  }
   bool MoreLater() const { return false; }
   bool Stopped() const { return false; }
   void AbandonAll() {}
@@ -99,7 +102,8 @@ class BufferLanes {
 // digests.
 class FileLanes {
  public:
-  FileLanes(DigestJobs& jobs, size_t lanes, size_t readSize) : jobs_(jobs), readSize_(readSize), lanes_(lanes) {
+  FileLanes(DigestJobs& jobs, size_t lanes, size_t readSize)
+      : jobs_(jobs), readSize_(readSize), lanes_(lanes) {
     // Room behind a full buffer for the final blocks.
     for (Lane& lane : lanes_) lane.buffer = std::make_unique<uint8_t[]>(readSize_ + 128);
   }
@@ -204,7 +208,8 @@ class FileLanes {
 }  // namespace
 
 void DigestJobsMultiBuffer(DigestJobs& jobs, Md5Kernel kernel, size_t laneReadSize) {
-  const std::span<const Md5LaneWidth> widths = Md5KernelSupported(kernel) ? Md5KernelLaneWidths(kernel) : std::span<const Md5LaneWidth>();
+  const std::span<const Md5LaneWidth> widths =
+      Md5KernelSupported(kernel) ? Md5KernelLaneWidths(kernel) : std::span<const Md5LaneWidth>();
   if (widths.empty()) return DigestJobsOneAtATime(jobs);
   laneReadSize = std::max<size_t>(64, laneReadSize / 64 * 64);
   std::optional<FileLanes> lanes;
@@ -221,10 +226,11 @@ void DigestJobsMultiBuffer(DigestJobs& jobs, Md5Kernel kernel, size_t laneReadSi
   }
 }
 
-std::vector<std::string> Md5MultiBufferHashBuffers(Md5Kernel kernel,
-                                                   std::span<const std::span<const uint8_t>> buffers) {
+std::vector<std::string> Md5MultiBufferHashBuffers(
+    Md5Kernel kernel, std::span<const std::span<const uint8_t>> buffers) {
   std::vector<std::string> digests(buffers.size());
-  const std::span<const Md5LaneWidth> widths = Md5KernelSupported(kernel) ? Md5KernelLaneWidths(kernel) : std::span<const Md5LaneWidth>();
+  const std::span<const Md5LaneWidth> widths =
+      Md5KernelSupported(kernel) ? Md5KernelLaneWidths(kernel) : std::span<const Md5LaneWidth>();
   if (widths.empty()) {
     Md5Stream md5;
     for (size_t i = 0; i < buffers.size(); ++i) {

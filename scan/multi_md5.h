@@ -21,8 +21,9 @@ enum class Md5Kernel {
   Avx512x32,  // two interleaved groups of 16 AVX-512 lanes
 };
 
-inline constexpr Md5Kernel kAllMd5Kernels[] = {Md5Kernel::OneStream, Md5Kernel::Avx2x8, Md5Kernel::Avx2x16,
-                                               Md5Kernel::Avx512x16, Md5Kernel::Avx512x32};
+inline constexpr Md5Kernel kAllMd5Kernels[] = {Md5Kernel::OneStream, Md5Kernel::Avx2x8,
+                                               Md5Kernel::Avx2x16, Md5Kernel::Avx512x16,
+                                               Md5Kernel::Avx512x32};
 
 // Whether this processor has the kernel's instructions and the system saves
 // its registers.
@@ -51,7 +52,7 @@ inline void DigestJobsMultiBuffer(DigestJobs& jobs, Md5Kernel kernel) {
 
 // The digests (32 lowercase hexadecimal characters) of buffers in memory,
 // in the kernel's lanes; the same fallback as above.
-std::vector<std::string> Md5MultiBufferHashBuffers(Md5Kernel kernel,
-                                                   std::span<const std::span<const uint8_t>> buffers);
+std::vector<std::string> Md5MultiBufferHashBuffers(
+    Md5Kernel kernel, std::span<const std::span<const uint8_t>> buffers);
 
 }  // namespace morvalin

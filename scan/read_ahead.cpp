@@ -19,8 +19,8 @@
 #include "platform/read_buffer.h"
 #include "scan/files_ahead.h"
 #include "scan/md5_lane_driver.h"
-#include "scan/md_padding.h"
 #include "scan/md5_stream.h"
+#include "scan/md_padding.h"
 
 namespace morvalin {
 
@@ -58,8 +58,11 @@ struct Entry {
 
 class ReadAhead {
  public:
-  ReadAhead(DigestJobs& jobs, const ReadAheadOptions& options, unsigned digestWorkers, size_t lanesPerWorker)
-      : jobs_(jobs), options_(options), bufferBytes_(BufferBytes(options.poolBytes)),
+  ReadAhead(DigestJobs& jobs, const ReadAheadOptions& options, unsigned digestWorkers,
+            size_t lanesPerWorker)
+      : jobs_(jobs),
+        options_(options),
+        bufferBytes_(BufferBytes(options.poolBytes)),
         pool_(BufferCount(options.poolBytes, bufferBytes_) * bufferBytes_) {
     const size_t count = pool_.Size() / bufferBytes_;
     refs_.assign(count, 0);
@@ -77,7 +80,8 @@ class ReadAhead {
       FileToRead file;
       // Waiting for room ahead of the command, the reader brings nothing
       // until the lanes bring the command further.
-      while (!stopped_ && ahead.Next(file, [this](bool idle) { SetIdle(idle); })) ReadFile(file, ahead, fill);
+      while (!stopped_ && ahead.Next(file, [this](bool idle) { SetIdle(idle); }))
+        ReadFile(file, ahead, fill);
     }
     std::lock_guard lock(mutex_);
     if (fill.buffer != kNoBuffer) Unref(fill.buffer);
@@ -95,11 +99,11 @@ class ReadAhead {
     ready_.clear();
   }
 
-
   // The lanes of one digest worker, as RunMd5Lanes drives them.
   class Lanes {
    public:
-    explicit Lanes(ReadAhead& owner) : owner_(owner), lanes_(kMaxMd5Lanes), waiting_(kMaxMd5Lanes) {}
+    explicit Lanes(ReadAhead& owner)
+        : owner_(owner), lanes_(kMaxMd5Lanes), waiting_(kMaxMd5Lanes) {}
 
     bool Start(size_t slot, Md5LaneSegment& segment) {
       std::unique_lock lock(owner_.mutex_);
@@ -145,7 +149,8 @@ class ReadAhead {
         segment = HandOut(entry);
         return Md5LaneNext::More;
       }
-      const std::exception_ptr error = owner_.stopped_ ? std::make_exception_ptr(ECancelled()) : entry.error;
+      const std::exception_ptr error =
+          owner_.stopped_ ? std::make_exception_ptr(ECancelled()) : entry.error;
       Drop(slot, error, lock);
       return Md5LaneNext::Dropped;
     }
@@ -158,7 +163,8 @@ class ReadAhead {
     // Also wakes for a new file, which a free lane may take meanwhile.
     void WaitForParked() {
       std::unique_lock lock(owner_.mutex_);
-      owner_.pieceReady_.wait(lock, [&] { return AnyParkedMayGoOn() || owner_.stopped_ || !owner_.ready_.empty(); });
+      owner_.pieceReady_.wait(
+          lock, [&] { return AnyParkedMayGoOn() || owner_.stopped_ || !owner_.ready_.empty(); });
     }
 
     void Finish(size_t slot, const uint32_t words[4]) {
@@ -199,7 +205,8 @@ class ReadAhead {
       return {piece.blocks, piece.count};
     }
     void Release(Entry& entry, size_t upTo) {
-      for (; entry.released < upTo; ++entry.released) owner_.Unref(entry.pieces[entry.released].buffer);
+      for (; entry.released < upTo; ++entry.released)
+        owner_.Unref(entry.pieces[entry.released].buffer);
     }
     void Done(size_t slot) {
       Entry& entry = *lanes_[slot];
@@ -294,7 +301,8 @@ class ReadAhead {
     const size_t longest = bufferBytes_ - kFinalRoom;
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(expected / 64 * 64 + 64, longest));
     if (fill.buffer != kNoBuffer) {
-      const size_t room = fill.at + kFinalRoom < bufferBytes_ ? (bufferBytes_ - kFinalRoom - fill.at) / 64 * 64 : 0;
+      const size_t room =
+          fill.at + kFinalRoom < bufferBytes_ ? (bufferBytes_ - kFinalRoom - fill.at) / 64 * 64 : 0;
       if (room >= wanted) return wanted;
       if (room >= kShortestSplitRequest) return room;
     }
@@ -355,7 +363,8 @@ class ReadAhead {
     if (idle) pieceReady_.notify_all();
   }
   template <typename Predicate>
-  void WaitIdle(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, Predicate done) {
+  void WaitIdle(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
+                Predicate done) {
     if (done()) return;
     idle_ = true;
     pieceReady_.notify_all();
@@ -403,12 +412,12 @@ class ReadAhead {
   std::condition_variable pieceReady_;  // lanes wait for files and pieces
   std::condition_variable bufferFree_;  // the reader waits for a buffer
   std::condition_variable entryFree_;   // the reader waits for an entry
-  std::vector<unsigned> refs_;          // per buffer: pieces not yet digested, and the reader's hold
+  std::vector<unsigned> refs_;  // per buffer: pieces not yet digested, and the reader's hold
   std::vector<size_t> freeBuffers_;
   std::deque<Entry> entries_;
   std::vector<Entry*> freeEntries_;
-  std::deque<Entry*> ready_;  // published, in reading order, not yet taken by a lane
-  bool idle_ = false;         // the reader waits for room ahead, a buffer or an entry
+  std::deque<Entry*> ready_;           // published, in reading order, not yet taken by a lane
+  bool idle_ = false;                  // the reader waits for room ahead, a buffer or an entry
   std::atomic<bool> finished_{false};  // the reader has ended
   std::atomic<bool> stopped_{false};
 };
@@ -434,14 +443,16 @@ void JoinAll(std::vector<std::thread>& threads) {
 }  // namespace
 
 void DigestJobsReadAhead(DigestJobs& jobs, const ReadAheadOptions& options) {
-  const std::span<const Md5LaneWidth> widths =
-      Md5KernelSupported(options.kernel) ? Md5KernelLaneWidths(options.kernel) : std::span<const Md5LaneWidth>();
+  const std::span<const Md5LaneWidth> widths = Md5KernelSupported(options.kernel)
+                                                   ? Md5KernelLaneWidths(options.kernel)
+                                                   : std::span<const Md5LaneWidth>();
   const unsigned cores = UsableCores();
   const unsigned workers = std::max(1u, options.digestWorkers != 0 ? options.digestWorkers
                                         : widths.empty()           ? cores
                                                                    : cores - 1);
   if (widths.empty()) {
-    std::vector<std::thread> others = StartThreads(workers - 1, [&] { DigestJobsOneAtATime(jobs); });
+    std::vector<std::thread> others =
+        StartThreads(workers - 1, [&] { DigestJobsOneAtATime(jobs); });
     DigestJobsOneAtATime(jobs);
     return JoinAll(others);
   }

@@ -24,10 +24,10 @@ inline constexpr size_t kLongestReadRequest = size_t{4} << 20;
 
 // One read request as the reader made it.
 struct ReadRecord {
-  size_t file = 0;               // the job list's index of the file
-  uint64_t offset = 0;           // where in the file the request began
-  size_t bytes = 0;              // what it delivered
-  uint64_t poolBytesInUse = 0;   // the pool's buffers taken, in bytes, at that moment
+  size_t file = 0;              // the job list's index of the file
+  uint64_t offset = 0;          // where in the file the request began
+  size_t bytes = 0;             // what it delivered
+  uint64_t poolBytesInUse = 0;  // the pool's buffers taken, in bytes, at that moment
 };
 
 struct ReadAheadOptions {

@@ -1,7 +1,6 @@
 // Text to bytes for HashString.
-#include "scan/id_hash.h"
-
 #include "platform/unicode_text.h"
+#include "scan/id_hash.h"
 
 namespace morvalin {
 

@@ -42,8 +42,10 @@ std::string DecodeListFileText(std::string_view bytes) {
     bytes.remove_prefix(kUtf8Mark.size());
     return IsStrictUtf8(bytes) ? std::string(bytes) : std::string();
   }
-  if (bytes.starts_with(kUtf16LittleMark)) return Utf16ToUtf8(bytes.substr(kUtf16LittleMark.size()), false);
-  if (bytes.starts_with(kUtf16BigMark)) return Utf16ToUtf8(bytes.substr(kUtf16BigMark.size()), true);
+  if (bytes.starts_with(kUtf16LittleMark))
+    return Utf16ToUtf8(bytes.substr(kUtf16LittleMark.size()), false);
+  if (bytes.starts_with(kUtf16BigMark))
+    return Utf16ToUtf8(bytes.substr(kUtf16BigMark.size()), true);
   return DecodeFromCodePage(bytes);
 }
 

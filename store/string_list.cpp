@@ -48,13 +48,15 @@ std::vector<uint32_t> AscendingOrder(const std::vector<std::string>& lines) {
   entries.reserve(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string key = CollationKey(lines[i]);
-    entries.push_back({KeyPrefix(key), keys.size(), static_cast<uint32_t>(key.size()), static_cast<uint32_t>(i)});
+    entries.push_back(
+        {KeyPrefix(key), keys.size(), static_cast<uint32_t>(key.size()), static_cast<uint32_t>(i)});
     keys += key;
   }
   std::sort(entries.begin(), entries.end(), [&keys](const SortEntry& a, const SortEntry& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    const int order = std::string_view(keys).substr(a.offset, a.length).compare(
-        std::string_view(keys).substr(b.offset, b.length));
+    const int order = std::string_view(keys)
+                          .substr(a.offset, a.length)
+                          .compare(std::string_view(keys).substr(b.offset, b.length));
     return order != 0 ? order < 0 : a.index < b.index;
   });
   std::vector<uint32_t> order;
@@ -67,7 +69,8 @@ std::vector<uint32_t> AscendingOrder(const std::vector<std::string>& lines) {
 
 void TStringList::Put(int index, std::string text) {
   if (sorted_) throw std::logic_error("Operation not allowed on sorted list");
-  if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= Count())
+    throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
   lines_[static_cast<size_t>(index)] = std::move(text);
 }
 
@@ -92,7 +95,8 @@ int TStringList::Add(std::string text) {
     return static_cast<int>(position - 1);
   }
   if (toLast <= 0) {
-    position = static_cast<size_t>(std::lower_bound(lines_.begin(), lines_.end(), text, LineLess) - lines_.begin());
+    position = static_cast<size_t>(std::lower_bound(lines_.begin(), lines_.end(), text, LineLess) -
+                                   lines_.begin());
     if (CompareLines(lines_[position], text) == 0) {
       switch (duplicates_) {
         case TDuplicates::dupIgnore:
@@ -100,7 +104,8 @@ int TStringList::Add(std::string text) {
         case TDuplicates::dupError:
           throw Exception("String list does not allow duplicates");
         case TDuplicates::dupAccept:
-          position = static_cast<size_t>(std::upper_bound(lines_.begin(), lines_.end(), text, LineLess) - lines_.begin());
+          position = static_cast<size_t>(
+              std::upper_bound(lines_.begin(), lines_.end(), text, LineLess) - lines_.begin());
           break;
       }
     }
@@ -142,8 +147,8 @@ void TStringList::LoadFromFile(const std::string& fileName) {
     lines = SplitLines(DecodeListFileText(bytes));
   } catch (const std::bad_alloc&) {
     // The whole file is held in memory; say which file did not fit.
-    throw EOutOfMemory("reading file \"" + FullPathName(fileName) + "\" (" + std::to_string(stream.Size()) +
-                       " bytes)");
+    throw EOutOfMemory("reading file \"" + FullPathName(fileName) + "\" (" +
+                       std::to_string(stream.Size()) + " bytes)");
   }
   if (!sorted_) {
     lines_ = std::move(lines);

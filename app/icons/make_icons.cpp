@@ -14,7 +14,6 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <QString>
-
 #include <array>
 #include <cstdio>
 
@@ -38,7 +37,8 @@ void DrawTile(QPainter& painter, const QRectF& tile, const QColor& light, const 
   for (int row = 0; row < cells; ++row) {
     for (int column = 0; column < cells; ++column) {
       if ((row + column) % 2 == 0) continue;
-      painter.fillRect(QRectF(tile.left() + column * cell, tile.top() + row * cell, cell, cell), dark);
+      painter.fillRect(QRectF(tile.left() + column * cell, tile.top() + row * cell, cell, cell),
+                       dark);
     }
   }
   QLinearGradient shine(tile.topLeft(), tile.bottomRight());
@@ -92,7 +92,9 @@ int main(int argc, char** argv) {
   const QDir folder(QString::fromLocal8Bit(argv[1]));
   bool ok = true;
   for (const int size : kSizes) {
-    ok = WriteUncompressedPng(DrawIcon(size), folder.filePath(QStringLiteral("morvalin-%1.png").arg(size))) && ok;
+    ok = WriteUncompressedPng(DrawIcon(size),
+                              folder.filePath(QStringLiteral("morvalin-%1.png").arg(size))) &&
+         ok;
   }
   return ok ? 0 : 1;
 }

@@ -50,8 +50,9 @@ TForm1::TForm1(std::string exeName, morvalin::win32app::Dialogs& dialogs)
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   RegisterOnce(instance);
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  Handle = CreateWindowExW(0, kClassName, Widen(morvalin::kAppTitle).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+  Handle = CreateWindowExW(0, kClassName, Widen(morvalin::kAppTitle).c_str(), style, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
+                           nullptr);
   SetWindowLongPtrW(Handle, 0, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(Handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TForm1::Procedure));
   RECT frame{0, 0, Scaled(Handle, kClientWidth), Scaled(Handle, kClientHeight)};
@@ -60,12 +61,16 @@ TForm1::TForm1(std::string exeName, morvalin::win32app::Dialogs& dialogs)
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   // The six images of MAINICON: the system picks the size it needs.
-  bigIcon_ = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                           GetSystemMetrics(SM_CYICON), 0));
-  smallIcon_ = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+  bigIcon_ =
+      static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                    GetSystemMetrics(SM_CYICON), 0));
+  smallIcon_ = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXSMICON),
                                              GetSystemMetrics(SM_CYSMICON), 0));
-  if (bigIcon_ != nullptr) SendMessageW(Handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
-  if (smallIcon_ != nullptr) SendMessageW(Handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+  if (bigIcon_ != nullptr)
+    SendMessageW(Handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+  if (smallIcon_ != nullptr)
+    SendMessageW(Handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 
   CreateControls();
   RunReportingErrors([this] { FormCreate(Handle); });
@@ -87,13 +92,14 @@ void TForm1::CreateControls() {
   // Tab order is creation order: Button1, Button2, Button3; the label takes
   // no focus. Absolute positions: the controls stay put on resize.
   Label1 = CreateWindowExW(0, L"STATIC", Widen(morvalin::kStatusPrefix).c_str(),
-                           WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, Scaled(Handle, 8), Scaled(Handle, 16),
-                           Scaled(Handle, 86), Scaled(Handle, 13), Handle, nullptr, instance, nullptr);
+                           WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, Scaled(Handle, 8),
+                           Scaled(Handle, 16), Scaled(Handle, 86), Scaled(Handle, 13), Handle,
+                           nullptr, instance, nullptr);
   auto button = [&](int top, const char* caption, int id) {
-    HWND control = CreateWindowExW(0, L"BUTTON", Widen(caption).c_str(),
-                                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, Scaled(Handle, 8),
-                                   Scaled(Handle, top), Scaled(Handle, 199), Scaled(Handle, 25), Handle,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    HWND control = CreateWindowExW(
+        0, L"BUTTON", Widen(caption).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+        Scaled(Handle, 8), Scaled(Handle, top), Scaled(Handle, 199), Scaled(Handle, 25), Handle,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     return control;
   };
   Button1 = button(32, "Make new hash list", 1);
@@ -163,7 +169,8 @@ void TForm1::Button1Click(HWND /*Sender*/) {
 }
 
 void TForm1::Button2Click(HWND Sender) {
-  const morvalin::ScanMode mode = Sender == Button3 ? morvalin::ScanMode::Move : morvalin::ScanMode::Test;
+  const morvalin::ScanMode mode =
+      Sender == Button3 ? morvalin::ScanMode::Move : morvalin::ScanMode::Test;
   morvalin::win32app::RunCommand(
       Handle, dialogs_, [this](const std::string& text) { SetStatusText(text); },
       [mode](morvalin::FrontEnd& ui) { morvalin::ScanForDuplicates(ui, AppPath, mode); });

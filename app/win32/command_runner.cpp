@@ -27,7 +27,8 @@ RunningCommand* gRunning = nullptr;
 
 class WorkerFrontEnd final : public FrontEnd {
  public:
-  WorkerFrontEnd(HWND window, Dialogs& dialogs, const std::function<void(const std::string&)>& setStatusText)
+  WorkerFrontEnd(HWND window, Dialogs& dialogs,
+                 const std::function<void(const std::string&)>& setStatusText)
       : window_(window), dialogs_(dialogs), setStatusText_(setStatusText) {}
 
   std::optional<std::string> ChooseFolder(const std::string& startFolder) override {
@@ -99,7 +100,8 @@ bool HandleWorkerMessage(HWND /*window*/, UINT message, WPARAM wParam, LPARAM /*
   }
 }
 
-void RunCommand(HWND window, Dialogs& dialogs, const std::function<void(const std::string&)>& setStatusText,
+void RunCommand(HWND window, Dialogs& dialogs,
+                const std::function<void(const std::string&)>& setStatusText,
                 const std::function<void(FrontEnd&)>& command) {
   WorkerFrontEnd frontEnd(window, dialogs, setStatusText);
   ProgressWindow progress(window, frontEnd.Monitor());
@@ -128,7 +130,8 @@ void RunCommand(HWND window, Dialogs& dialogs, const std::function<void(const st
       DispatchMessageW(&message);
     }
   }
-  if (!running.ended) PostQuitMessage(static_cast<int>(message.wParam));  // WM_QUIT came first: pass it on
+  if (!running.ended)
+    PostQuitMessage(static_cast<int>(message.wParam));  // WM_QUIT came first: pass it on
   worker.join();
 
   KillTimer(window, kProgressTimer);

@@ -21,7 +21,8 @@ bool HandleWorkerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 // Runs `command` with a front end over `window`, returning when it has
 // ended; what it throws is rethrown here, on the window's thread, so the
 // caller reports it. `setStatusText` replaces the status text.
-void RunCommand(HWND window, Dialogs& dialogs, const std::function<void(const std::string&)>& setStatusText,
+void RunCommand(HWND window, Dialogs& dialogs,
+                const std::function<void(const std::string&)>& setStatusText,
                 const std::function<void(FrontEnd&)>& command);
 
 }  // namespace morvalin::win32app

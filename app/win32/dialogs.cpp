@@ -77,7 +77,8 @@ std::optional<std::string> NativeDialogs::ChooseFolder(HWND owner, const std::st
   if (startItem != nullptr) ILFree(startItem);
   if (chosen == nullptr) return std::nullopt;
   std::vector<wchar_t> path(32768);
-  const bool ok = SHGetPathFromIDListEx(chosen, path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT) != FALSE;
+  const bool ok = SHGetPathFromIDListEx(chosen, path.data(), static_cast<DWORD>(path.size()),
+                                        GPFIDL_DEFAULT) != FALSE;
   CoTaskMemFree(chosen);
   if (!ok || path[0] == L'\0') return std::nullopt;
   std::wstring folder(path.data());
@@ -106,7 +107,8 @@ void NativeDialogs::ShowNotice(HWND owner, const std::string& text) {
 
 void NativeDialogs::ShowWarning(HWND owner, const std::string& text) {
   const UINT modality = ModalityFor(owner);
-  MessageBoxW(owner, Widen(text).c_str(), Widen(kAppTitle).c_str(), MB_OK | MB_ICONWARNING | modality);
+  MessageBoxW(owner, Widen(text).c_str(), Widen(kAppTitle).c_str(),
+              MB_OK | MB_ICONWARNING | modality);
 }
 
 void NativeDialogs::ShowError(HWND owner, const std::string& text) {

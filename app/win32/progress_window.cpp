@@ -34,7 +34,8 @@ void SetText(HWND control, const std::string& text) {
 
 }  // namespace
 
-ProgressWindow::ProgressWindow(HWND owner, CommandMonitor& monitor) : owner_(owner), monitor_(monitor) {
+ProgressWindow::ProgressWindow(HWND owner, CommandMonitor& monitor)
+    : owner_(owner), monitor_(monitor) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   RegisterOnce(instance);
   font_ = CreateWindowFont(owner);
@@ -53,19 +54,21 @@ ProgressWindow::ProgressWindow(HWND owner, CommandMonitor& monitor) : owner_(own
   SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ProgressWindow::Procedure));
 
   auto label = [&](int y) {
-    return CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, Scaled(owner, 8),
-                           Scaled(owner, y), Scaled(owner, 304), Scaled(owner, 14), window_, nullptr, instance,
-                           nullptr);
+    return CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                           Scaled(owner, 8), Scaled(owner, y), Scaled(owner, 304),
+                           Scaled(owner, 14), window_, nullptr, instance, nullptr);
   };
   phase_ = label(8);
   detail_ = label(24);
   remaining_ = label(40);
-  bar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, Scaled(owner, 8), Scaled(owner, 58),
-                         Scaled(owner, 304), Scaled(owner, 16), window_, nullptr, instance, nullptr);
+  bar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, Scaled(owner, 8),
+                         Scaled(owner, 58), Scaled(owner, 304), Scaled(owner, 16), window_, nullptr,
+                         instance, nullptr);
   SendMessageW(bar_, PBM_SETRANGE32, 0, 100);
-  cancel_ = CreateWindowExW(0, L"BUTTON", L"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                            Scaled(owner, 237), Scaled(owner, 84), Scaled(owner, 75), Scaled(owner, 25), window_,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCancelId)), instance, nullptr);
+  cancel_ = CreateWindowExW(
+      0, L"BUTTON", L"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+      Scaled(owner, 237), Scaled(owner, 84), Scaled(owner, 75), Scaled(owner, 25), window_,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCancelId)), instance, nullptr);
   for (HWND control : {phase_, detail_, remaining_, cancel_}) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   }
@@ -95,7 +98,8 @@ void ProgressWindow::SetSuspended(bool suspended) {
   if (suspended) ShowWindow(window_, SW_HIDE);
 }
 
-LRESULT CALLBACK ProgressWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK ProgressWindow::Procedure(HWND window, UINT message, WPARAM wParam,
+                                           LPARAM lParam) {
   auto* self = reinterpret_cast<ProgressWindow*>(GetWindowLongPtrW(window, 0));
   switch (message) {
     case WM_COMMAND:

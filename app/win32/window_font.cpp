@@ -12,9 +12,9 @@ int ScreenDpi(HWND window) {
 int Scaled(HWND window, int designPixels) { return MulDiv(designPixels, ScreenDpi(window), 96); }
 
 HFONT CreateWindowFont(HWND window) {
-  return CreateFontW(-MulDiv(8, ScreenDpi(window), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                     L"Tahoma");
+  return CreateFontW(-MulDiv(8, ScreenDpi(window), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
 }
 
 }  // namespace morvalin::win32app

@@ -6,7 +6,6 @@
 
 namespace morvalin::win32app {
 
-
 // Pixels per inch of the screen that `window` is on.
 int ScreenDpi(HWND window);
 // `designPixels` at the screen's setting.

@@ -9,17 +9,24 @@ class RealEnv final : public Env {
   std::optional<FileIdentity> IdentifyPath(const std::string& path, std::string& error) override {
     return morvalin::IdentifyPath(path, error);
   }
-  Placement PlaceInFolder(const std::string& path, const FileIdentity& folder, std::string& error) override {
+  Placement PlaceInFolder(const std::string& path, const FileIdentity& folder,
+                          std::string& error) override {
     return morvalin::PlaceInFolder(path, folder, error);
   }
-  bool FileExistsFollowingLinks(const std::string& path) override { return morvalin::FileExistsFollowingLinks(path); }
+  bool FileExistsFollowingLinks(const std::string& path) override {
+    return morvalin::FileExistsFollowingLinks(path);
+  }
   TrashResult MoveToTrash(const std::string& path) override { return morvalin::MoveToTrash(path); }
-  int GetFolderId(const std::string& folder, FolderId& id) override { return morvalin::GetFolderId(folder, id); }
-  int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask, uint32_t attrMask,
-                TSearchRec& rec) override {
+  int GetFolderId(const std::string& folder, FolderId& id) override {
+    return morvalin::GetFolderId(folder, id);
+  }
+  int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask,
+                uint32_t attrMask, TSearchRec& rec) override {
     return listing.FindFirst(folder, mask, attrMask, rec);
   }
-  int FindNext(TDirectorySearch& listing, TSearchRec& rec) override { return listing.FindNext(rec); }
+  int FindNext(TDirectorySearch& listing, TSearchRec& rec) override {
+    return listing.FindNext(rec);
+  }
 };
 
 }  // namespace

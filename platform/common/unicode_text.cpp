@@ -33,7 +33,8 @@ char32_t NextCodePoint(std::string_view text, size_t& i, Surrogates surrogates) 
     }
     value = (value << 6) | (next & 0x3F);
   }
-  if (value < minimum || value > 0x10FFFF || (surrogates == Surrogates::kRefused && IsSurrogate(value))) {
+  if (value < minimum || value > 0x10FFFF ||
+      (surrogates == Surrogates::kRefused && IsSurrogate(value))) {
     ++i;
     return kIllFormed;
   }

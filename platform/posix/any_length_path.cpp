@@ -26,7 +26,8 @@ int OpenAnyLength(const std::string& path, int flags, mode_t mode) {
     if (cut > start) {
       // Only the right to pass through is needed on the way, as for a
       // single open of the whole path.
-      const int next = openat(base, path.substr(start, cut - start).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      const int next =
+          openat(base, path.substr(start, cut - start).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
       if (next < 0) return fail(errno);
       if (base != AT_FDCWD) close(base);
       base = next;

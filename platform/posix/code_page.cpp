@@ -38,8 +38,8 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out(utf8.size(), u'\0');
   int32_t written = 0;
   UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(out.data(), IcuLength(out.size()), &written, utf8.data(), IcuLength(utf8.size()), 0xFFFD,
-                       nullptr, &status);
+  u_strFromUTF8WithSub(out.data(), IcuLength(out.size()), &written, utf8.data(),
+                       IcuLength(utf8.size()), 0xFFFD, nullptr, &status);
   out.resize(U_SUCCESS(status) ? static_cast<size_t>(written) : 0);
   return out;
 }
@@ -49,8 +49,8 @@ std::string Utf16ToUtf8(const std::u16string& utf16) {
   std::string out(utf16.size() * 3, '\0');
   int32_t written = 0;
   UErrorCode status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), IcuLength(out.size()), &written, utf16.data(), IcuLength(utf16.size()), 0xFFFD,
-                     nullptr, &status);
+  u_strToUTF8WithSub(out.data(), IcuLength(out.size()), &written, utf16.data(),
+                     IcuLength(utf16.size()), 0xFFFD, nullptr, &status);
   out.resize(U_SUCCESS(status) ? static_cast<size_t>(written) : 0);
   return out;
 }
@@ -83,10 +83,11 @@ std::string CodePageConverter::Encode(std::string_view utf8) const {
   ucnv_setSubstString(converter.get(), u"?", 1, &status);
   status = U_ZERO_ERROR;  // keep the set's own substitute if "?" has no byte
   const std::u16string utf16 = Utf8ToUtf16(utf8);
-  std::string out(static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(utf16.size(), ucnv_getMaxCharSize(converter.get()))),
+  std::string out(static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(
+                      utf16.size(), ucnv_getMaxCharSize(converter.get()))),
                   '\0');
-  const int32_t written =
-      ucnv_fromUChars(converter.get(), out.data(), IcuLength(out.size()), utf16.data(), IcuLength(utf16.size()), &status);
+  const int32_t written = ucnv_fromUChars(converter.get(), out.data(), IcuLength(out.size()),
+                                          utf16.data(), IcuLength(utf16.size()), &status);
   out.resize(U_SUCCESS(status) ? static_cast<size_t>(written) : 0);
   return out;
 }
@@ -96,11 +97,12 @@ std::string CodePageConverter::Decode(std::string_view bytes) const {
   const ConverterPtr converter = OpenConverter(name_);
   UErrorCode status = U_ZERO_ERROR;
   // Preflight: some sets give a surrogate pair for a single character.
-  int32_t needed = ucnv_toUChars(converter.get(), nullptr, 0, bytes.data(), IcuLength(bytes.size()), &status);
+  int32_t needed =
+      ucnv_toUChars(converter.get(), nullptr, 0, bytes.data(), IcuLength(bytes.size()), &status);
   status = U_ZERO_ERROR;
   std::u16string utf16(static_cast<size_t>(needed) + 1, u'\0');
-  needed = ucnv_toUChars(converter.get(), utf16.data(), IcuLength(utf16.size()), bytes.data(), IcuLength(bytes.size()),
-                         &status);
+  needed = ucnv_toUChars(converter.get(), utf16.data(), IcuLength(utf16.size()), bytes.data(),
+                         IcuLength(bytes.size()), &status);
   utf16.resize(U_SUCCESS(status) ? static_cast<size_t>(needed) : 0);
   return Utf16ToUtf8(utf16);
 }

@@ -80,7 +80,8 @@ bool IsValidUtf8(std::string_view text) {
   while (i < length) {
     // Eight ASCII bytes at a time: digests and most paths are all ASCII.
     uint64_t word = 0;
-    if (length - i >= 8 && (std::memcpy(&word, bytes + i, 8), (word & 0x8080808080808080ULL) == 0)) {
+    if (length - i >= 8 &&
+        (std::memcpy(&word, bytes + i, 8), (word & 0x8080808080808080ULL) == 0)) {
       i += 8;
       continue;
     }
@@ -106,7 +107,9 @@ void ToUtf16(std::string_view text, std::u16string& out) {
   out.resize(U_SUCCESS(status) ? static_cast<size_t>(written) : 0);
 }
 
-int Sign(UCollationResult result) { return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0; }
+int Sign(UCollationResult result) {
+  return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+}
 
 }  // namespace
 
@@ -115,15 +118,17 @@ int CompareLines(std::string_view a, std::string_view b) {
   if (IsValidUtf8(a) && IsValidUtf8(b)) {
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult result =
-        ucol_strcollUTF8(local.collator.get(), a.data(), IcuLength(a.size()), b.data(), IcuLength(b.size()), &status);
+        ucol_strcollUTF8(local.collator.get(), a.data(), IcuLength(a.size()), b.data(),
+                         IcuLength(b.size()), &status);
     if (U_SUCCESS(status)) return Sign(result);
   }
   // The same UTF-16 form CollationKey uses, so keys and comparisons agree on
   // ill-formed text too.
   ToUtf16(a, local.left);
   ToUtf16(b, local.right);
-  return Sign(ucol_strcoll(local.collator.get(), local.left.data(), static_cast<int32_t>(local.left.size()),
-                           local.right.data(), static_cast<int32_t>(local.right.size())));
+  return Sign(ucol_strcoll(local.collator.get(), local.left.data(),
+                           static_cast<int32_t>(local.left.size()), local.right.data(),
+                           static_cast<int32_t>(local.right.size())));
 }
 
 std::string CollationKey(std::string_view text) {
@@ -131,11 +136,12 @@ std::string CollationKey(std::string_view text) {
   ToUtf16(text, local.left);
   const auto length = static_cast<int32_t>(local.left.size());
   if (local.key.size() < 64) local.key.resize(64);
-  int32_t needed = ucol_getSortKey(local.collator.get(), local.left.data(), length, local.key.data(),
-                                   static_cast<int32_t>(local.key.size()));
+  int32_t needed = ucol_getSortKey(local.collator.get(), local.left.data(), length,
+                                   local.key.data(), static_cast<int32_t>(local.key.size()));
   if (needed > static_cast<int32_t>(local.key.size())) {
     local.key.resize(static_cast<size_t>(needed));
-    needed = ucol_getSortKey(local.collator.get(), local.left.data(), length, local.key.data(), needed);
+    needed =
+        ucol_getSortKey(local.collator.get(), local.left.data(), length, local.key.data(), needed);
   }
   // The key ends in a NUL that carries no order; leave it off.
   const size_t size = needed > 0 ? static_cast<size_t>(needed) - 1 : 0;

@@ -33,8 +33,8 @@ std::string HomeFolder() {
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
     return FullPathName(found->pw_dir);
   }
   return {};
@@ -83,8 +83,8 @@ DataFolders LocateDataFolders(const std::string& appPath) {
   // With neither a home nor a data folder there is nowhere better: the lists
   // stay beside the program, and writing them reports why it cannot.
   if (dataHome.empty()) return {appPath, appPath, false};
-  return {WithSeparator(WithSeparator(dataHome) + kDataFolderName), WithSeparator(home.empty() ? "/" : home),
-          true};
+  return {WithSeparator(WithSeparator(dataHome) + kDataFolderName),
+          WithSeparator(home.empty() ? "/" : home), true};
 }
 
 void PrepareDataFolder(const DataFolders& folders) {
@@ -92,7 +92,8 @@ void PrepareDataFolder(const DataFolders& folders) {
   // Each missing folder on the way is made private to the user, as the
   // base-directory rules ask.
   const std::string& target = folders.lists;
-  for (size_t end = target.find('/', 1); end != std::string::npos; end = target.find('/', end + 1)) {
+  for (size_t end = target.find('/', 1); end != std::string::npos;
+       end = target.find('/', end + 1)) {
     const std::string folder = target.substr(0, end);
     if (mkdir(folder.c_str(), 0700) == 0) continue;
     const int error = errno;

@@ -83,8 +83,10 @@ ReplaceTarget ResolveTarget(const std::string& shownName) {
 
     const std::string folder = FolderOf(target.path);
     struct stat folderInfo {};
-    if (stat(folder.c_str(), &folderInfo) != 0) throw EFCreateError(shownName, SystemErrorText(errno));
-    const bool sharedSticky = (folderInfo.st_mode & S_ISVTX) != 0 && (folderInfo.st_mode & S_IWOTH) != 0;
+    if (stat(folder.c_str(), &folderInfo) != 0)
+      throw EFCreateError(shownName, SystemErrorText(errno));
+    const bool sharedSticky =
+        (folderInfo.st_mode & S_ISVTX) != 0 && (folderInfo.st_mode & S_IWOTH) != 0;
     if (sharedSticky && info.st_uid != geteuid() && info.st_uid != folderInfo.st_uid) {
       throw EFCreateError(shownName, SystemErrorText(EACCES));
     }
@@ -106,7 +108,8 @@ int ReplaceRefusal(const ReplaceTarget& target) {
     if ((target.mode & S_IWUSR) == 0) return EACCES;
   }
   // The new content is written beside the file, then renamed over it.
-  if (faccessat(AT_FDCWD, FolderOf(target.path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+  if (faccessat(AT_FDCWD, FolderOf(target.path).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return errno;
   return 0;
 }
 
@@ -117,14 +120,16 @@ constexpr size_t kTemporaryRandomLength = 6;  // mkostemp's XXXXXX
 bool IsTemporaryNameOf(std::string_view entry, const std::string& name) {
   const size_t prefix = 1 + name.size() + kTemporaryTag.size();
   return entry.size() == prefix + kTemporaryRandomLength && entry.front() == '.' &&
-         entry.substr(1, name.size()) == name && entry.substr(1 + name.size(), kTemporaryTag.size()) == kTemporaryTag;
+         entry.substr(1, name.size()) == name &&
+         entry.substr(1 + name.size(), kTemporaryTag.size()) == kTemporaryTag;
 }
 
 // Removes the temporary files that writers of `name` left behind in
 // `folder` when they were killed. A running writer holds a lock on its own
 // temporary file, so a file that can be locked has no writer any more. Only
 // the user's own regular files are touched.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& name, const std::string& own) {
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name,
+                            const std::string& own) {
   const int folderFd = posix::OpenAnyLength(folder, O_RDONLY | O_DIRECTORY);
   if (folderFd < 0) return;
   DIR* dir = fdopendir(folderFd);
@@ -134,14 +139,15 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name, 
   }
   while (const dirent* entry = readdir(dir)) {
     if (!IsTemporaryNameOf(entry->d_name, name) || own == entry->d_name) continue;
-    const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openat(dirfd(dir), entry->d_name,
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat info {};
     struct stat now {};
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
         LockWholeFile(fd, F_RDLCK) == 0 &&
-        fstatat(dirfd(dir), entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == info.st_dev &&
-        now.st_ino == info.st_ino) {
+        fstatat(dirfd(dir), entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == info.st_dev && now.st_ino == info.st_ino) {
       unlinkat(dirfd(dir), entry->d_name, 0);
     }
     close(fd);
@@ -220,19 +226,22 @@ void TFileStream::CheckUnchangedAtEnd() {
     return;
   }
   const FileIdentity now = IdentityFrom(info);
-  if (now.size != identity_.size || now.modifiedNs != identity_.modifiedNs) changedWhileRead_ = true;
+  if (now.size != identity_.size || now.modifiedNs != identity_.modifiedNs)
+    changedWhileRead_ = true;
 }
 
 void CheckCanReplace(const std::string& path) {
   const std::string shownName = FullPathName(path);
   const ReplaceTarget target = ResolveTarget(shownName);
-  if (const int error = ReplaceRefusal(target); error != 0) throw EFCreateError(shownName, SystemErrorText(error));
+  if (const int error = ReplaceRefusal(target); error != 0)
+    throw EFCreateError(shownName, SystemErrorText(error));
 }
 
 TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : shownName_(FullPathName(path)) {
   const ReplaceTarget target = ResolveTarget(shownName_);
   path_ = target.path;
-  if (const int error = ReplaceRefusal(target); error != 0) throw EFCreateError(shownName_, SystemErrorText(error));
+  if (const int error = ReplaceRefusal(target); error != 0)
+    throw EFCreateError(shownName_, SystemErrorText(error));
 
   mode_t mode = 0;
   if (target.exists) {
@@ -263,7 +272,8 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : shownName_(FullP
   const std::string folder = FolderOf(path_);
   const std::string name = NameOf(path_);
   for (;;) {
-    tempPath_ = folder + (folder == "/" ? "" : "/") + "." + name + std::string(kTemporaryTag) + "XXXXXX";
+    tempPath_ =
+        folder + (folder == "/" ? "" : "/") + "." + name + std::string(kTemporaryTag) + "XXXXXX";
     fd_ = mkostemp(tempPath_.data(), O_CLOEXEC);
     if (fd_ < 0) {
       const int error = errno;
@@ -278,8 +288,8 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : shownName_(FullP
     LockWholeFile(fd_, F_WRLCK);
     struct stat mine {};
     struct stat named {};
-    if (fstat(fd_, &mine) == 0 && lstat(tempPath_.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
-        mine.st_ino == named.st_ino) {
+    if (fstat(fd_, &mine) == 0 && lstat(tempPath_.c_str(), &named) == 0 &&
+        mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
       break;
     }
     close(fd_);

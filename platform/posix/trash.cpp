@@ -18,7 +18,8 @@ TrashResult MoveToTrash(const std::string& path) {
   TrashResult result;
   result.moved = g_file_trash(file, nullptr, &error) != FALSE;
   if (!result.moved) {
-    result.reason = error != nullptr && error->message != nullptr ? error->message : "the trash refused it";
+    result.reason =
+        error != nullptr && error->message != nullptr ? error->message : "the trash refused it";
   }
   if (error != nullptr) g_error_free(error);
   g_object_unref(file);

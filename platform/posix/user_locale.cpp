@@ -11,13 +11,20 @@ namespace {
 
 const char* CategoryVariable(int category) {
   switch (category) {
-    case LC_COLLATE: return "LC_COLLATE";
-    case LC_CTYPE: return "LC_CTYPE";
-    case LC_MESSAGES: return "LC_MESSAGES";
-    case LC_NUMERIC: return "LC_NUMERIC";
-    case LC_MONETARY: return "LC_MONETARY";
-    case LC_TIME: return "LC_TIME";
-    default: return nullptr;
+    case LC_COLLATE:
+      return "LC_COLLATE";
+    case LC_CTYPE:
+      return "LC_CTYPE";
+    case LC_MESSAGES:
+      return "LC_MESSAGES";
+    case LC_NUMERIC:
+      return "LC_NUMERIC";
+    case LC_MONETARY:
+      return "LC_MONETARY";
+    case LC_TIME:
+      return "LC_TIME";
+    default:
+      return nullptr;
   }
 }
 

@@ -22,10 +22,12 @@ std::string EncodeToCodePage(std::string_view utf8) {
   const std::wstring wide = win32::Widen(utf8);
   // The system's default conversion: best-fit substitutes where the code
   // page has them, its default character for the rest.
-  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), Length(wide.size()), nullptr, 0, nullptr, nullptr);
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), Length(wide.size()), nullptr, 0,
+                                       nullptr, nullptr);
   std::string out(static_cast<size_t>(std::max(size, 0)), '\0');
   if (size > 0) {
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), Length(wide.size()), out.data(), size, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), Length(wide.size()), out.data(), size, nullptr,
+                        nullptr);
   }
   return out;
 }
@@ -36,7 +38,8 @@ std::string DecodeFromCodePage(std::string_view bytes) {
   if (CodePageIsUtf8() || bytes.empty()) return std::string(bytes);
   const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), Length(bytes.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(std::max(size, 0)), L'\0');
-  if (size > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), Length(bytes.size()), wide.data(), size);
+  if (size > 0)
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), Length(bytes.size()), wide.data(), size);
   return win32::Narrow(wide);
 }
 

@@ -24,7 +24,9 @@ ThreadBuffers& Buffers() {
   return buffers;
 }
 
-int Length(const std::wstring& text) { return static_cast<int>(std::min<size_t>(text.size(), INT_MAX)); }
+int Length(const std::wstring& text) {
+  return static_cast<int>(std::min<size_t>(text.size(), INT_MAX));
+}
 
 }  // namespace
 
@@ -32,8 +34,8 @@ int CompareLines(std::string_view a, std::string_view b) {
   ThreadBuffers& local = Buffers();
   win32::WidenInto(a, local.left);
   win32::WidenInto(b, local.right);
-  const int result = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, local.left.data(), Length(local.left),
-                                    local.right.data(), Length(local.right));
+  const int result = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, local.left.data(),
+                                    Length(local.left), local.right.data(), Length(local.right));
   // CSTR_LESS_THAN 1, CSTR_EQUAL 2, CSTR_GREATER_THAN 3; 0 only on bad
   // arguments, which these are not.
   return result == 0 ? 0 : result - CSTR_EQUAL;
@@ -46,8 +48,9 @@ std::string CollationKey(std::string_view text) {
   const int length = Length(local.left);
   const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
   if (local.key.size() < 64) local.key.resize(64);
-  int size = LCMapStringW(LOCALE_USER_DEFAULT, flags, local.left.data(), length,
-                          reinterpret_cast<LPWSTR>(local.key.data()), static_cast<int>(local.key.size()));
+  int size =
+      LCMapStringW(LOCALE_USER_DEFAULT, flags, local.left.data(), length,
+                   reinterpret_cast<LPWSTR>(local.key.data()), static_cast<int>(local.key.size()));
   if (size == 0) {
     size = LCMapStringW(LOCALE_USER_DEFAULT, flags, local.left.data(), length, nullptr, 0);
     local.key.resize(static_cast<size_t>(size));
@@ -62,7 +65,8 @@ std::string CollationKey(std::string_view text) {
 std::string CollationLocaleName() {
   wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
   const int length = GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH);
-  return length > 1 ? win32::Narrow(std::wstring_view(name, static_cast<size_t>(length) - 1)) : "user default";
+  return length > 1 ? win32::Narrow(std::wstring_view(name, static_cast<size_t>(length) - 1))
+                    : "user default";
 }
 
 }  // namespace morvalin

@@ -20,8 +20,8 @@ void Deliver(const WIN32_FIND_DATAW& data, TSearchRec& rec) {
 
 }  // namespace
 
-int TDirectorySearch::FindFirst(const std::string& folder, const std::string& mask, uint32_t attrMask,
-                                TSearchRec& rec) {
+int TDirectorySearch::FindFirst(const std::string& folder, const std::string& mask,
+                                uint32_t attrMask, TSearchRec& rec) {
   Close();
   folder_ = folder;
   mask_ = mask;
@@ -60,7 +60,9 @@ void TDirectorySearch::Close() {
 }
 
 // A pattern that matched nothing, or the end of the entries.
-bool IsEndOfListing(int code) { return code == ERROR_NO_MORE_FILES || code == ERROR_FILE_NOT_FOUND; }
+bool IsEndOfListing(int code) {
+  return code == ERROR_NO_MORE_FILES || code == ERROR_FILE_NOT_FOUND;
+}
 
 int GetFolderId(const std::string& folder, FolderId& id) {
   // Backup semantics open a folder; links are followed to their target.

@@ -16,8 +16,9 @@ namespace {
 
 // Opens `path` (links followed) only to ask about it.
 HANDLE OpenForQuery(const std::string& path) {
-  return CreateFileW(win32::Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return CreateFileW(win32::Widen(path).c_str(), 0,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 }  // namespace
@@ -29,7 +30,8 @@ std::string FolderUnreachableReason(const std::string& path) {
     return {};
   }
   const DWORD error = GetLastError();
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) return {};
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY)
+    return {};
   return SystemErrorText(static_cast<int>(error));
 }
 
@@ -37,8 +39,8 @@ bool IsExistingFolder(const std::string& path) {
   const HANDLE handle = OpenForQuery(path);
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool folder =
-      GetFileInformationByHandle(handle, &info) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const bool folder = GetFileInformationByHandle(handle, &info) != 0 &&
+                      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   CloseHandle(handle);
   return folder;
 }
@@ -56,22 +58,23 @@ bool FileLooksCached(const std::string&) { return false; }
 DiskKind DiskKindOf(const std::string& folder) {
   // The volume's device, e.g. \\.\C:, answers whether seeking costs time.
   std::vector<wchar_t> root(MAX_PATH + 1);
-  if (!GetVolumePathNameW(win32::Widen(folder).c_str(), root.data(), static_cast<DWORD>(root.size()))) {
+  if (!GetVolumePathNameW(win32::Widen(folder).c_str(), root.data(),
+                          static_cast<DWORD>(root.size()))) {
     return DiskKind::Unknown;
   }
   std::wstring volume(root.data());
   if (volume.size() < 2 || volume[1] != L':') return DiskKind::Unknown;
   const std::wstring device = L"\\\\.\\" + volume.substr(0, 2);
-  const HANDLE handle = CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    0, nullptr);
+  const HANDLE handle = CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return DiskKind::Unknown;
   STORAGE_PROPERTY_QUERY query{};
   query.PropertyId = StorageDeviceSeekPenaltyProperty;
   query.QueryType = PropertyStandardQuery;
   DEVICE_SEEK_PENALTY_DESCRIPTOR answer{};
   DWORD returned = 0;
-  const bool asked = DeviceIoControl(handle, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, &answer,
-                                     sizeof answer, &returned, nullptr) != 0;
+  const bool asked = DeviceIoControl(handle, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query,
+                                     &answer, sizeof answer, &returned, nullptr) != 0;
   CloseHandle(handle);
   if (!asked || returned < sizeof answer) return DiskKind::Unknown;
   return answer.IncursSeekPenalty != FALSE ? DiskKind::Rotational : DiskKind::SolidState;

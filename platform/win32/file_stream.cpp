@@ -27,8 +27,8 @@ constexpr DWORD kLargestRequest = 1u << 30;
 // this process or another) picks at the same time.
 std::string TemporaryNameFor(const std::string& fullPath) {
   static std::atomic<unsigned> counter{0};
-  return fullPath + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter.fetch_add(1)) +
-         ".tmp";
+  return fullPath + "." + std::to_string(GetCurrentProcessId()) + "-" +
+         std::to_string(counter.fetch_add(1)) + ".tmp";
 }
 
 }  // namespace
@@ -36,8 +36,8 @@ std::string TemporaryNameFor(const std::string& fullPath) {
 TFileStream::TFileStream(const std::string& path) : path_(path) {
   // Others may read meanwhile; nobody may write until the stream is closed,
   // and the open fails while someone else has the file open for writing.
-  const HANDLE handle = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  const HANDLE handle = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) throw EFOpenError(FullPathName(path), LastErrorText());
   LARGE_INTEGER size{};
   SetLastError(NO_ERROR);
@@ -93,7 +93,8 @@ void TFileStream::CheckUnchangedAtEnd() {
     return;
   }
   const FileIdentity now = IdentityFrom(info);
-  if (now.size != identity_.size || now.modifiedNs != identity_.modifiedNs) changedWhileRead_ = true;
+  if (now.size != identity_.size || now.modifiedNs != identity_.modifiedNs)
+    changedWhileRead_ = true;
 }
 
 void CheckCanReplace(const std::string& path) {
@@ -116,15 +117,15 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : path_(FullPathNa
     }
     // Held without sharing until the new content replaces it: nobody else
     // may have it open meanwhile, and a read-only file fails here.
-    const HANDLE lock = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
+    const HANDLE lock = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
     if (lock == INVALID_HANDLE_VALUE) throw EFCreateError(path_, LastErrorText());
     targetLockFd_ = lock;
   }
   for (;;) {
     tempPath_ = TemporaryNameFor(path_);
-    const HANDLE handle = CreateFileW(Widen(tempPath_).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(Widen(tempPath_).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       fd_ = handle;
       break;

@@ -12,7 +12,8 @@ inline FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
   identity.device = info.dwVolumeSerialNumber;
   identity.inode = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   identity.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  const uint64_t ticks = (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
+  const uint64_t ticks =
+      (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
   identity.modifiedNs = static_cast<int64_t>(ticks) * 100;  // ticks of 100 ns
   return identity;
 }

@@ -17,8 +17,9 @@ std::string LastErrorText() { return SystemErrorText(static_cast<int>(GetLastErr
 class QueryHandle {
  public:
   explicit QueryHandle(const std::wstring& path)
-      : handle_(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+      : handle_(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
   ~QueryHandle() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
@@ -42,8 +43,9 @@ std::optional<FileIdentity> IdentityOf(const QueryHandle& handle) {
 bool FinalPathOf(const QueryHandle& handle, std::wstring& path) {
   path.assign(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD got = GetFinalPathNameByHandleW(handle.Get(), path.data(), static_cast<DWORD>(path.size()),
-                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const DWORD got =
+        GetFinalPathNameByHandleW(handle.Get(), path.data(), static_cast<DWORD>(path.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (got == 0) return false;
     if (got < path.size()) {
       path.resize(got);

@@ -11,8 +11,10 @@
 namespace morvalin {
 
 inline constexpr const char* kNoBinReason = "its drive has no recycle bin";
-inline constexpr const char* kDeletesAtOnceReason = "the recycle bin of its drive deletes files at once";
-inline constexpr const char* kTooLargeReason = "it is larger than the recycle bin of its drive takes";
+inline constexpr const char* kDeletesAtOnceReason =
+    "the recycle bin of its drive deletes files at once";
+inline constexpr const char* kTooLargeReason =
+    "it is larger than the recycle bin of its drive takes";
 
 // What the system tells about a file's drive and its recycle bin.
 struct RecycleBinFacts {

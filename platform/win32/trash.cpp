@@ -1,5 +1,4 @@
 #include "platform/trash.h"
-#include "platform/win32/recycle_bin_check.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -11,7 +10,7 @@
 #include <string>
 
 #include "platform/system_error.h"
-
+#include "platform/win32/recycle_bin_check.h"
 #include "platform/win32/wide_text.h"
 
 namespace morvalin {
@@ -72,12 +71,15 @@ std::optional<DWORD> BinSetting(const std::wstring& root, const wchar_t* name) {
   std::wstring guid(volume);
   const size_t open = guid.find(L'{');
   const size_t close = guid.find(L'}');
-  if (open == std::wstring::npos || close == std::wstring::npos || close < open) return std::nullopt;
-  const std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket\\Volume\\" +
-                           guid.substr(open, close - open + 1);
+  if (open == std::wstring::npos || close == std::wstring::npos || close < open)
+    return std::nullopt;
+  const std::wstring key =
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket\\Volume\\" +
+      guid.substr(open, close - open + 1);
   DWORD value = 0;
   DWORD size = sizeof value;
-  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS) {
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value,
+                   &size) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   return value;
@@ -96,7 +98,8 @@ RecycleBinFacts RecycleBinFactsFor(const std::wstring& path) {
   bin.cbSize = sizeof bin;
   facts.binAnswers = SUCCEEDED(SHQueryRecycleBinW(root.c_str(), &bin));
   facts.deletesAtOnce = BinSetting(root, L"NukeOnDelete").value_or(0) != 0;
-  if (const std::optional<DWORD> capacity = BinSetting(root, L"MaxCapacity")) facts.capacityMb = *capacity;
+  if (const std::optional<DWORD> capacity = BinSetting(root, L"MaxCapacity"))
+    facts.capacityMb = *capacity;
   return facts;
 }
 
@@ -107,7 +110,9 @@ bool FileExistsFollowingLinks(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME) return false;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_INVALID_NAME)
+      return false;
     return ListedAsFile(wide);
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
@@ -128,7 +133,8 @@ TrashResult MoveToTrash(const std::string& path) {
   // The shell deletes for good, without asking, what its recycle bin cannot
   // take: such a file stays instead.
   const std::wstring wide = win32::Widen(path);
-  if (std::optional<std::string> refusal = RecycleRefusal(RecycleBinFactsFor(wide))) return {false, *refusal};
+  if (std::optional<std::string> refusal = RecycleRefusal(RecycleBinFactsFor(wide)))
+    return {false, *refusal};
 
   // The source list: the name, its NUL and the NUL that ends the list. It is
   // sized to the path, so a full path of any length can go to the bin.

@@ -27,7 +27,8 @@ std::string Narrow(std::wstring_view utf16) {
   out.reserve(utf16.size());
   for (size_t i = 0; i < utf16.size(); ++i) {
     char32_t c = static_cast<char16_t>(utf16[i]);
-    if (IsHighSurrogate(c) && i + 1 < utf16.size() && IsLowSurrogate(static_cast<char16_t>(utf16[i + 1]))) {
+    if (IsHighSurrogate(c) && i + 1 < utf16.size() &&
+        IsLowSurrogate(static_cast<char16_t>(utf16[i + 1]))) {
       c = FromSurrogates(c, static_cast<char16_t>(utf16[i + 1]));
       ++i;
     }

@@ -1,13 +1,14 @@
 // What escapes a handler reaches the error box exactly once, with a full stop
 // appended unless the message already ends in a character at or below it.
 
+#include "app/error_box.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "app/error_box.h"
 #include "fake_dialogs.h"
 #include "platform/errors.h"
 
@@ -26,7 +27,7 @@ TEST(ErrorBoxTest, AppendsAFullStopOnlyAfterACharacterAboveIt) {
       {"abc!", "abc!"},
       {"x)", "x)"},
       {"abc ", "abc "},
-      {"path/", "path/."},  // '/' is 47, just above the full stop
+      {"path/", "path/."},        // '/' is 47, just above the full stop
       {"\xc3\xa9", "\xc3\xa9."},  // é
       {"", ""},
   };
@@ -40,7 +41,8 @@ TEST(ErrorBoxTest, AppendsAFullStopOnlyAfterACharacterAboveIt) {
 
 TEST(ErrorBoxTest, ShowsTheMessageOfEveryKindOfFailure) {
   FakeDialogs dialogs;
-  RunReportingErrors(dialogs, [] { throw morvalin::EFOpenError("/x/HashList.db", "No such file or directory"); });
+  RunReportingErrors(
+      dialogs, [] { throw morvalin::EFOpenError("/x/HashList.db", "No such file or directory"); });
   RunReportingErrors(dialogs, [] { throw morvalin::EWriteError(); });
   RunReportingErrors(dialogs, [] { throw 42; });  // not a std::exception: still caught
 

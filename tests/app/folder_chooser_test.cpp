@@ -1,6 +1,8 @@
 // The directory chooser: its settings, the folder it opens at and the path it
 // hands back.
 
+#include "app/folder_chooser.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/folder_chooser.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -61,7 +62,8 @@ TEST(FolderChooserTest, IsADirectoryChooserThatCannotChangeTheDisk) {
 void Accept(QFileDialog& dialog) { static_cast<QDialog&>(dialog).accept(); }
 
 // Runs ChooseExistingFolder with `answer` applied to the dialog once it is up.
-std::optional<std::string> ChooseAnswering(const std::string& start, const std::function<void(QFileDialog&)>& answer) {
+std::optional<std::string> ChooseAnswering(const std::string& start,
+                                           const std::function<void(QFileDialog&)>& answer) {
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
@@ -85,7 +87,8 @@ TEST(FolderChooserTest, ANameThatDoesNotExistIsNotAccepted) {
     d.selectFile(QString::fromStdString(dir / "missing"));
     // Qt answers an unknown folder with a warning box; close it, then give up.
     QTimer::singleShot(0, [&] {
-      if (auto* warning = QApplication::activeModalWidget(); warning && warning != &d) warning->close();
+      if (auto* warning = QApplication::activeModalWidget(); warning && warning != &d)
+        warning->close();
       stillOpen = d.isVisible();
       d.reject();
     });

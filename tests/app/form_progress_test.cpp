@@ -38,7 +38,8 @@ constexpr uintmax_t kHugeSize = uintmax_t{64} << 30;
 
 size_t CountEntries(const std::string& folder) {
   if (!fs::exists(folder)) return 0;
-  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+  return static_cast<size_t>(
+      std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
 // A click as the window system delivers it, so a window that a modal one
@@ -46,14 +47,16 @@ size_t CountEntries(const std::string& folder) {
 void ClickThroughTheWindowSystem(QWidget& widget) {
   QWindow* window = widget.window()->windowHandle();
   ASSERT_NE(window, nullptr);
-  QTest::mouseClick(window, Qt::LeftButton, {}, widget.mapTo(widget.window(), widget.rect().center()));
+  QTest::mouseClick(window, Qt::LeftButton, {},
+                    widget.mapTo(widget.window(), widget.rect().center()));
 }
 
 // A tree whose search order is: the three duplicates of the top folder, the
 // huge file below them, then one more duplicate further down.
 struct Tree {
   explicit Tree(const TempDir& dir, const std::string& name) {
-    for (const char* file : {"a1.dds", "a2.dds", "a3.dds"}) early.push_back(dir.WriteFile(name + "/" + file, "dup"));
+    for (const char* file : {"a1.dds", "a2.dds", "a3.dds"})
+      early.push_back(dir.WriteFile(name + "/" + file, "dup"));
     huge = dir.WriteFile(name + "/sub/huge.dds", "");
     fs::resize_file(huge, kHugeSize);
     late = dir.WriteFile(name + "/sub/deeper/z1.dds", "dup");
@@ -96,7 +99,8 @@ TEST(FormProgressTest, WhileACommandRunsTheWindowRespondsButTakesNoInputAndCance
           auto* dialog = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget());
           if (!dialog) return false;
           ++ticksWhileRunning;
-          bool ready = dialog->phaseLabel->text() == "Digesting" && !dialog->remainingLabel->text().isEmpty();
+          bool ready = dialog->phaseLabel->text() == "Digesting" &&
+                       !dialog->remainingLabel->text().isEmpty();
           for (const std::string& file : tree.early) ready = ready && fs::exists(file) != c.moves;
           if (!ready) return false;
 
@@ -114,7 +118,8 @@ TEST(FormProgressTest, WhileACommandRunsTheWindowRespondsButTakesNoInputAndCance
           return true;
         },
         [&] {
-          if (auto* dialog = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget())) dialog->reject();
+          if (auto* dialog = qobject_cast<ProgressDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
         });
     button->click();
 
@@ -123,11 +128,13 @@ TEST(FormProgressTest, WhileACommandRunsTheWindowRespondsButTakesNoInputAndCance
     EXPECT_NE(detail.find(" of 5 textures, "), std::string::npos) << detail;
     EXPECT_FALSE(ProgressWindowOpen());
     EXPECT_EQ(dialogs.progressWindows, 1);
-    EXPECT_EQ(dialogs.chooserStarts, std::vector<std::string>{dir.Path() + "/"}) << "the blocked click started nothing";
+    EXPECT_EQ(dialogs.chooserStarts, std::vector<std::string>{dir.Path() + "/"})
+        << "the blocked click started nothing";
     EXPECT_TRUE(dialogs.notices.empty());
     // A cancel is quiet, but for the files a move had already sent to the trash.
     if (c.moves) {
-      EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cancelled. 3 files had already gone to the recycle bin."});
+      EXPECT_EQ(dialogs.errors, std::vector<std::string>{
+                                    "Cancelled. 3 files had already gone to the recycle bin."});
     } else {
       EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors[0];
     }
@@ -136,7 +143,8 @@ TEST(FormProgressTest, WhileACommandRunsTheWindowRespondsButTakesNoInputAndCance
     EXPECT_EQ(ReadWholeFile(dir / "HashList.db"), hashList);
     EXPECT_FALSE(fs::exists(dir / "DeleteTextures.txt"));
     for (const std::string& file : tree.early) EXPECT_EQ(fs::exists(file), !c.moves) << file;
-    EXPECT_EQ(CountEntries(morvalin::testing::TrashFolder() + "/info"), trashedBefore + (c.moves ? 3 : 0))
+    EXPECT_EQ(CountEntries(morvalin::testing::TrashFolder() + "/info"),
+              trashedBefore + (c.moves ? 3 : 0))
         << "the files moved before the cancel stay in the trash";
     EXPECT_TRUE(fs::exists(tree.huge));
     EXPECT_TRUE(fs::exists(tree.late)) << "nothing after the cancel is moved";

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/Unit1.h"
-#include "scan/get_file_hash.h"
 #include "fake_dialogs.h"
+#include "scan/get_file_hash.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -36,7 +36,8 @@ std::string Lines(int count, bool lastLineBreak = true) {
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) names.push_back(entry.path().string());
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    names.push_back(entry.path().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -74,7 +75,8 @@ TEST_F(FormTest, ExecutableAtTheRootReadsTheHashListFromTheRoot) {
 
   EXPECT_EQ(AppPath, "/");
   ASSERT_EQ(dialogs_.errors.size(), 1u);
-  EXPECT_EQ(dialogs_.errors[0].rfind("Cannot open file \"/HashList.db\". ", 0), 0u) << dialogs_.errors[0];
+  EXPECT_EQ(dialogs_.errors[0].rfind("Cannot open file \"/HashList.db\". ", 0), 0u)
+      << dialogs_.errors[0];
 }
 
 TEST_F(FormTest, LabelShowsTheNumberOfLinesOfTheHashList) {
@@ -98,7 +100,8 @@ TEST_F(FormTest, LabelShowsTheNumberOfLinesOfTheHashList) {
     EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors[0];
     EXPECT_EQ(ReadWholeFile(dir_ / "HashList.db"), c.content) << "start-up only reads the file";
     // The label sizes itself to the longer text.
-    EXPECT_GE(form.Label1->width(), QFontMetrics(form.Label1->font()).horizontalAdvance(form.Label1->text()));
+    EXPECT_GE(form.Label1->width(),
+              QFontMetrics(form.Label1->font()).horizontalAdvance(form.Label1->text()));
   }
 }
 
@@ -221,16 +224,18 @@ TEST_F(FormTest, MoveShowsOneWarningBoxAfterTheNoticeWhenDuplicatesStayed) {
   dir_.WriteFile("base/b.dds", "texture bytes");
   const std::string inside = dir_.WriteFile("tex/c.dds", "texture bytes");
   fs::create_symlink("../base", dir_ / "tex/linked");
-  dir_.WriteFile("HashList.db", "d41d8cd98f00b204e9800998ecf8427e\r\n" + morvalin::GetFileHash(inside) + "\r\n");
+  dir_.WriteFile("HashList.db",
+                 "d41d8cd98f00b204e9800998ecf8427e\r\n" + morvalin::GetFileHash(inside) + "\r\n");
   TForm1 form(ExeName(), dialogs_);
   dialogs_.folderToChoose = dir_ / "tex";
 
   form.Button3->click();
   ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
   EXPECT_EQ(dialogs_.notices, std::vector<std::string>{"Done! DeleteTextures.txt was created"});
-  EXPECT_EQ(dialogs_.warnings, std::vector<std::string>{
-                                   "2 of 3 duplicates stayed in place; the first, \"" + (dir_ / "tex/linked/a.dds") +
-                                   "\": it lies outside the chosen folder. DeleteTextures.txt lists all duplicates."});
+  EXPECT_EQ(dialogs_.warnings,
+            std::vector<std::string>{
+                "2 of 3 duplicates stayed in place; the first, \"" + (dir_ / "tex/linked/a.dds") +
+                "\": it lies outside the chosen folder. DeleteTextures.txt lists all duplicates."});
   EXPECT_EQ(dialogs_.warningAfterNotices, std::vector<size_t>{1});
   EXPECT_EQ(dialogs_.boxesOverProgress, 0);
   EXPECT_FALSE(fs::exists(inside));
@@ -282,8 +287,9 @@ TEST_F(FormTest, FoldersThatCannotBeListedAreToldInOneWarningBox) {
   fs::permissions(dir_ / "tex/locked", fs::perms::owner_all);
   ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
   EXPECT_EQ(dialogs_.notices, std::vector<std::string>{"Done! DeleteTextures.txt was created"});
-  EXPECT_EQ(dialogs_.warnings, std::vector<std::string>{"1 folder was passed over; the first, \"" +
-                                                        (dir_ / "tex/locked") + "\": Permission denied."});
+  EXPECT_EQ(dialogs_.warnings,
+            std::vector<std::string>{"1 folder was passed over; the first, \"" +
+                                     (dir_ / "tex/locked") + "\": Permission denied."});
   EXPECT_EQ(dialogs_.warningAfterNotices, std::vector<size_t>{1});
   EXPECT_EQ(dialogs_.boxesOverProgress, 0);
   EXPECT_EQ(ReadWholeFile(dir_ / "DeleteTextures.txt"), inside + "\r\n");
@@ -298,7 +304,8 @@ TEST_F(FormTest, AFailingCommandShowsTheErrorBoxAndTheWindowGoesOn) {
   form.Button2->click();  // no hash list to compare with
 
   ASSERT_EQ(dialogs_.errors.size(), 1u);
-  EXPECT_EQ(dialogs_.errors[0].rfind("Cannot open file \"" + (dir_ / "HashList.db") + "\". ", 0), 0u);
+  EXPECT_EQ(dialogs_.errors[0].rfind("Cannot open file \"" + (dir_ / "HashList.db") + "\". ", 0),
+            0u);
   EXPECT_TRUE(dialogs_.notices.empty());
   EXPECT_FALSE(fs::exists(dir_ / "DeleteTextures.txt"));
   EXPECT_EQ(Label(form), "Current hash list: ");

@@ -28,7 +28,8 @@ class InstalledCopyTest : public ::testing::Test {
     setenv("HOME", home_.Path().c_str(), 1);
     setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
     fs::create_directories(program_);
-    fs::permissions(program_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    fs::permissions(program_,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
   }
   void TearDown() override {

@@ -2,6 +2,8 @@
 // pace the test sets: what the window shows in each phase, the ways to
 // cancel, and what reaches the GUI thread once the command has ended.
 
+#include "app/progress_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,7 +19,6 @@
 #include <vector>
 
 #include "app/background_command.h"
-#include "app/progress_dialog.h"
 #include "platform/errors.h"
 #include "ticker.h"
 
@@ -81,8 +82,9 @@ TEST(BackgroundCommandTest, ShowsWhatTheCommandGaveOnlyWhenFinishedInItsOrderThe
 
     EXPECT_EQ(folderSeen, std::optional<std::string>(kFolder));
     EXPECT_NE(workerThread, std::this_thread::get_id());
-    EXPECT_EQ(gui.calls, (std::vector<std::string>{"status Current hash list: 2 records", "notice Done!",
-                                                   "warning 1 of 2 duplicates stayed in place"}))
+    EXPECT_EQ(gui.calls,
+              (std::vector<std::string>{"status Current hash list: 2 records", "notice Done!",
+                                        "warning 1 of 2 duplicates stayed in place"}))
         << "what came before the failure is still shown, in its order";
     EXPECT_EQ(gui.threads, (std::vector<std::thread::id>(3, std::this_thread::get_id())));
   }
@@ -148,9 +150,11 @@ TEST_F(ProgressDialogTest, ShowsEachPhaseAndClosesItselfWhenTheCommandEnds) {
           EXPECT_EQ(Text(dialog.remainingLabel), "");
           stage = 1;
           mayDigest.release();
-        } else if (stage == 1 && Text(dialog.phaseLabel) == "Digesting" && !dialog.remainingLabel->text().isEmpty()) {
+        } else if (stage == 1 && Text(dialog.phaseLabel) == "Digesting" &&
+                   !dialog.remainingLabel->text().isEmpty()) {
           digestingDetail = Text(dialog.detailLabel);
-          EXPECT_EQ(Text(dialog.remainingLabel).rfind("about ", 0), 0u) << Text(dialog.remainingLabel);
+          EXPECT_EQ(Text(dialog.remainingLabel).rfind("about ", 0), 0u)
+              << Text(dialog.remainingLabel);
           EXPECT_EQ(dialog.progressBar->maximum(), 100);
           EXPECT_GE(dialog.progressBar->value(), 25);
           EXPECT_LT(dialog.progressBar->value(), 100);
@@ -184,7 +188,8 @@ TEST_F(ProgressDialogTest, CancelButtonCloseBoxAndEscapeEachCancelTheCommand) {
     const char* way;
     std::function<void(ProgressDialog&)> cancel;
   } ways[] = {
-      {"Cancel button", [](ProgressDialog& d) { QTest::mouseClick(d.cancelButton, Qt::LeftButton); }},
+      {"Cancel button",
+       [](ProgressDialog& d) { QTest::mouseClick(d.cancelButton, Qt::LeftButton); }},
       {"close box", [](ProgressDialog& d) { d.close(); }},
       {"Escape", [](ProgressDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
   };
@@ -200,7 +205,8 @@ TEST_F(ProgressDialogTest, CancelButtonCloseBoxAndEscapeEachCancelTheCommand) {
       ui.ChooseFolder("/start");
       monitor.StartDigesting(10, 10'000'000);
       digesting = true;
-      for (int i = 0; i < 3000 && !monitor.CancelRequested(); ++i) std::this_thread::sleep_for(10ms);
+      for (int i = 0; i < 3000 && !monitor.CancelRequested(); ++i)
+        std::this_thread::sleep_for(10ms);
       cancelSeen = monitor.CancelRequested();
       std::this_thread::sleep_for(300ms);
       monitor.ThrowIfCancelled();

@@ -22,7 +22,8 @@ TEST(ChildProcess, GivesTheExitStatusOrMinusOneForASignal) {
 
 TEST(ChildProcess, AChildPastItsDeadlineIsKilledWithItsGroupAndFailsTheTest) {
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_NONFATAL_FAILURE(RunShellCommand("sleep 60 & sleep 60; wait", 200ms), "still running after 200 ms");
+  EXPECT_NONFATAL_FAILURE(RunShellCommand("sleep 60 & sleep 60; wait", 200ms),
+                          "still running after 200 ms");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
 }
 

@@ -1,7 +1,6 @@
 // End-to-end runs of the morvalin-cli program.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -50,7 +49,8 @@ class CliTest : public ::testing::Test {
   // Runs a shell command line as it stands.
   Result RunShell(const std::string& commandLine) {
     const std::string out = scratch_ / "out", err = scratch_ / "err";
-    const int status = testing::RunShellCommand(commandLine + " >" + Quoted(out) + " 2>" + Quoted(err));
+    const int status =
+        testing::RunShellCommand(commandLine + " >" + Quoted(out) + " 2>" + Quoted(err));
     return {status, ReadWholeFile(out), ReadWholeFile(err)};
   }
   std::string DataDir() const { return " --data-dir " + Quoted(data_.Path()); }
@@ -105,11 +105,13 @@ TEST_F(CliTest, MoveDupsLeavesTheReferenceTreeWholeThroughALinkAndExitsWithThree
   Result moved = Run("--quiet move-dups " + Quoted(tree_ / "mods") + DataDir());
   EXPECT_EQ(moved.status, 3) << moved.err;
   EXPECT_EQ(moved.out, "Done! DeleteTextures.txt was created\n");
-  EXPECT_EQ(moved.err, "2 of 3 duplicates stayed in place; the first, \"" + (tree_ / "mods/basegame/a.dds") +
-                           "\": it lies outside the chosen folder. DeleteTextures.txt lists all duplicates.\n");
-  EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"), (tree_ / "mods/basegame/a.dds") + "\r\n" +
-                                                             (tree_ / "mods/basegame/sub/b.dds") + "\r\n" +
-                                                             (tree_ / "mods/copy.dds") + "\r\n");
+  EXPECT_EQ(
+      moved.err,
+      "2 of 3 duplicates stayed in place; the first, \"" + (tree_ / "mods/basegame/a.dds") +
+          "\": it lies outside the chosen folder. DeleteTextures.txt lists all duplicates.\n");
+  EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"),
+            (tree_ / "mods/basegame/a.dds") + "\r\n" + (tree_ / "mods/basegame/sub/b.dds") +
+                "\r\n" + (tree_ / "mods/copy.dds") + "\r\n");
   EXPECT_FALSE(fs::exists(tree_ / "mods/copy.dds"));
   EXPECT_EQ(ReadWholeFile(tree_ / "base/a.dds"), "abc");
   EXPECT_EQ(ReadWholeFile(tree_ / "base/sub/b.dds"), "a");
@@ -128,12 +130,14 @@ TEST_F(CliTest, ATrashThatRefusesLeavesTheFilesAndExitsWithThree) {
   data_.WriteFile("HashList.db", "900150983cd24fb0d6963f7d28e17f72\r\n");
   const std::string home = scratch_.MakeDir("home");
   const auto withHome = [&] {
-    return "env HOME=" + Quoted(home) + " XDG_DATA_HOME=" + Quoted(home) + " " + Quoted(MORVALIN_CLI_PATH);
+    return "env HOME=" + Quoted(home) + " XDG_DATA_HOME=" + Quoted(home) + " " +
+           Quoted(MORVALIN_CLI_PATH);
   };
   struct Case {
     const char* what;
-    std::function<std::string(std::string& folder)> arrange;  // gives the program to run, or "" to skip
-    const char* reason;                                        // GIO's own words, where they are known
+    std::function<std::string(std::string& folder)>
+        arrange;         // gives the program to run, or "" to skip
+    const char* reason;  // GIO's own words, where they are known
   };
   const Case cases[] = {
       {"a plain file where the trash folder should be",
@@ -145,11 +149,12 @@ TEST_F(CliTest, ATrashThatRefusesLeavesTheFilesAndExitsWithThree) {
        nullptr},
       {"a trash folder without write permission",
        [&](std::string& folder) -> std::string {
-         if (geteuid() != 0 || testing::RunShellCommand("command -v setpriv >/dev/null") != 0) return "";
+         if (geteuid() != 0 || testing::RunShellCommand("command -v setpriv >/dev/null") != 0)
+           return "";
          fs::remove_all(home + "/Trash");
          const std::string trash = scratch_.MakeDir("home/Trash");
-         for (const std::string& path : {scratch_.Path(), home, trash, folder, folder + "/a.dds", data_.Path(),
-                                         data_ / "HashList.db"}) {
+         for (const std::string& path : {scratch_.Path(), home, trash, folder, folder + "/a.dds",
+                                         data_.Path(), data_ / "HashList.db"}) {
            if (chown(path.c_str(), 65534, 65534) != 0) return "";
          }
          fs::permissions(trash, fs::perms::owner_read | fs::perms::owner_exec);
@@ -177,7 +182,8 @@ TEST_F(CliTest, ATrashThatRefusesLeavesTheFilesAndExitsWithThree) {
     fs::remove(data_ / "DeleteTextures.txt");
     const std::string program = c.arrange(folder);
     if (program.empty()) {
-      std::cout << "[  SKIPPED ] " << c.what << ": cannot be arranged here (needs root, setpriv, mount)\n";
+      std::cout << "[  SKIPPED ] " << c.what
+                << ": cannot be arranged here (needs root, setpriv, mount)\n";
       continue;
     }
     const std::string texture = folder + "/a.dds";
@@ -189,7 +195,8 @@ TEST_F(CliTest, ATrashThatRefusesLeavesTheFilesAndExitsWithThree) {
     if (c.reason) {
       EXPECT_EQ(moved.err.find(c.reason), start.size()) << moved.err;
     }
-    EXPECT_NE(moved.err.find(". DeleteTextures.txt lists all duplicates.\n"), std::string::npos) << moved.err;
+    EXPECT_NE(moved.err.find(". DeleteTextures.txt lists all duplicates.\n"), std::string::npos)
+        << moved.err;
     EXPECT_EQ(ReadWholeFile(texture), "abc");
     EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"), texture + "\r\n");
     umount2(folder.c_str(), MNT_DETACH);
@@ -200,13 +207,16 @@ TEST_F(CliTest, ATrashThatRefusesLeavesTheFilesAndExitsWithThree) {
 // told: on standard error after the notice, with the "done, but" status.
 TEST_F(CliTest, FoldersThatCannotBeListedAreToldWithStatusThree) {
   const auto asNobody = testing::AsNobodyCommandPrefix();
-  if (!asNobody) GTEST_SKIP() << "setpriv is missing, and this runs as root, which may list any folder";
+  if (!asNobody)
+    GTEST_SKIP() << "setpriv is missing, and this runs as root, which may list any folder";
   tree_.WriteFile("mods/a.dds", "abc");
   tree_.WriteFile("mods/locked/b.dds", "abc");
-  const std::string list = "0cc175b9c0f1b6a831c399e269772661\r\n900150983cd24fb0d6963f7d28e17f72\r\n";
+  const std::string list =
+      "0cc175b9c0f1b6a831c399e269772661\r\n900150983cd24fb0d6963f7d28e17f72\r\n";
   data_.WriteFile("HashList.db", list);
   testing::OpenToOthers(tree_ / "mods/a.dds");
-  fs::permissions(data_ / "HashList.db", fs::perms::others_read | fs::perms::others_write, fs::perm_options::add);
+  fs::permissions(data_ / "HashList.db", fs::perms::others_read | fs::perms::others_write,
+                  fs::perm_options::add);
   fs::permissions(data_.Path(), fs::perms::all);
   fs::permissions(tree_ / "mods/locked", fs::perms::none);
   const std::string cli = *asNobody + Quoted(MORVALIN_CLI_PATH);
@@ -223,8 +233,9 @@ TEST_F(CliTest, FoldersThatCannotBeListedAreToldWithStatusThree) {
   Result made = RunShell(cli + " make-hash-list " + Quoted(tree_ / "mods") + DataDir());
   EXPECT_EQ(made.status, 3) << made.err;
   EXPECT_EQ(made.out, "Current hash list: 0 records\nDone! HashList.db was created\n");
-  EXPECT_EQ(made.err, "1 folder was passed over; the first, \"" + (tree_ / "mods") +
-                          "\": Permission denied. HashList.db now holds 0 records; it held 2 before.\n");
+  EXPECT_EQ(made.err,
+            "1 folder was passed over; the first, \"" + (tree_ / "mods") +
+                "\": Permission denied. HashList.db now holds 0 records; it held 2 before.\n");
   fs::permissions(tree_ / "mods/locked", fs::perms::owner_all);
 }
 
@@ -262,8 +273,8 @@ TEST_F(CliTest, ChosenFolderOfAnyLengthOrUnreachableSaysWhy) {
 TEST_F(CliTest, HelpNamesEveryExitStatus) {
   Result help = Run("--help");
   EXPECT_EQ(help.status, 0);
-  for (const char* line : {"  0    done\n", "  1    an error", "  2    the command line", "  3    done, but some files",
-                           "  130  stopped by Ctrl+C"}) {
+  for (const char* line : {"  0    done\n", "  1    an error", "  2    the command line",
+                           "  3    done, but some files", "  130  stopped by Ctrl+C"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }
 }
@@ -285,8 +296,10 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithExitStatusOne) {
     std::string errorStart;
   };
   const Case cases[] = {
-      {"test-run " + Quoted(tree_.Path()) + DataDir(), "Cannot open file \"" + (data_ / "HashList.db")},
-      {"make-hash-list " + Quoted(tree_ / "missing") + DataDir(), "Folder \"" + (tree_ / "missing")},
+      {"test-run " + Quoted(tree_.Path()) + DataDir(),
+       "Cannot open file \"" + (data_ / "HashList.db")},
+      {"make-hash-list " + Quoted(tree_ / "missing") + DataDir(),
+       "Folder \"" + (tree_ / "missing")},
       {"make-hash-list " + Quoted(file) + DataDir(), "Folder \"" + file},
       {"make-hash-list " + Quoted(tree_.Path()) + " --data-dir " + Quoted(tree_ / "nope"),
        "Data folder \"" + (tree_ / "nope")},
@@ -306,13 +319,15 @@ TEST_F(CliTest, InterruptStopsAtTheNextFileAndWritesNoReport) {
   for (int i = 0; i < 3000; ++i) tree_.WriteFile("t" + std::to_string(i) + ".dds", "abc");
   data_.WriteFile("HashList.db", "900150983cd24fb0d6963f7d28e17f72\r\n");
   const std::string out = scratch_ / "out";
-  const std::string command = "exec " + Quoted(MORVALIN_CLI_PATH) + " move-dups " + Quoted(tree_.Path()) +
-                              DataDir() + " --jobs 1 >" + Quoted(out) + " 2>&1";
+  const std::string command = "exec " + Quoted(MORVALIN_CLI_PATH) + " move-dups " +
+                              Quoted(tree_.Path()) + DataDir() + " --jobs 1 >" + Quoted(out) +
+                              " 2>&1";
   const std::string trashed = testing::TrashFolder() + "/files";
   const auto countTrashed = [&] {
     size_t count = 0;
     std::error_code ec;
-    for (auto it = fs::directory_iterator(trashed, ec); !ec && it != fs::directory_iterator(); ++it) {
+    for (auto it = fs::directory_iterator(trashed, ec); !ec && it != fs::directory_iterator();
+         ++it) {
       ++count;
     }
     return count;
@@ -337,7 +352,8 @@ TEST_F(CliTest, InterruptStopsAtTheNextFileAndWritesNoReport) {
     EXPECT_EQ(entry.path().filename(), "HashList.db");  // no temporary file left
   }
   // The stop is quiet but for what had already gone.
-  EXPECT_EQ(ReadWholeFile(out), "Cancelled. " + std::to_string(moved) + (moved == 1 ? " file" : " files") +
+  EXPECT_EQ(ReadWholeFile(out), "Cancelled. " + std::to_string(moved) +
+                                    (moved == 1 ? " file" : " files") +
                                     " had already gone to the recycle bin.\n");
 }
 
@@ -348,7 +364,8 @@ TEST_F(CliTest, ReportUnderALatin1LocaleNamesTheRealFilesByteForByte) {
   const std::string locales = scratch_.MakeDir("locales");
   const std::string locale = "en_US.ISO-8859-1";
   const std::string env = "LOCPATH=" + Quoted(locales) + " LC_ALL=" + locale;
-  if (std::system(("localedef -i en_US -f ISO-8859-1 " + Quoted(locales + "/" + locale) + " >/dev/null 2>&1")
+  if (std::system(("localedef -i en_US -f ISO-8859-1 " + Quoted(locales + "/" + locale) +
+                   " >/dev/null 2>&1")
                       .c_str()) != 0) {
     GTEST_SKIP() << "localedef cannot build " << locale << " here (package locales missing)";
   }
@@ -356,10 +373,10 @@ TEST_F(CliTest, ReportUnderALatin1LocaleNamesTheRealFilesByteForByte) {
   ASSERT_EQ(std::system((env + " locale charmap >" + Quoted(charmap) + " 2>/dev/null").c_str()), 0);
   ASSERT_EQ(ReadWholeFile(charmap), "ISO-8859-1\n") << "the test would not show anything";
 
-  const std::vector<std::string> names = {"caf\xC3\xA9.dds",                  // UTF-8 e-acute
-                                          "na\xEFve.dds",                      // a Latin-1 byte
+  const std::vector<std::string> names = {"caf\xC3\xA9.dds",               // UTF-8 e-acute
+                                          "na\xEFve.dds",                  // a Latin-1 byte
                                           "\xE6\x97\xA5\xE6\x9C\xAC.dds",  // outside the set
-                                          "caf?.dds",                          // what a conversion gave
+                                          "caf?.dds",                      // what a conversion gave
                                           "plain.dds"};
   std::vector<std::string> expected;
   for (size_t i = 0; i < names.size(); ++i) {
@@ -375,19 +392,22 @@ TEST_F(CliTest, ReportUnderALatin1LocaleNamesTheRealFilesByteForByte) {
 
   std::vector<std::string> lines;
   const std::string report = ReadWholeFile(data_ / "DeleteTextures.txt");
-  for (size_t start = 0, end; (end = report.find("\r\n", start)) != std::string::npos; start = end + 2) {
+  for (size_t start = 0, end; (end = report.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
     lines.push_back(report.substr(start, end - start));
   }
   std::sort(lines.begin(), lines.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(lines, expected);
-  for (const std::string& line : lines) EXPECT_EQ(ReadWholeFile(line).rfind("content ", 0), 0u) << line;
+  for (const std::string& line : lines)
+    EXPECT_EQ(ReadWholeFile(line).rfind("content ", 0), 0u) << line;
 }
 
 TEST_F(CliTest, WrongCallsPrintUsageAndExitWithTwo) {
-  for (const std::string args : {"", "scan /tmp", "test-run", "test-run a b", "--bogus test-run /tmp",
-                                 "test-run /tmp --data-dir", "test-run /tmp --disk", "test-run /tmp --disk=tape",
-                                 "test-run /tmp --disk SSD"}) {
+  for (const std::string args :
+       {"", "scan /tmp", "test-run", "test-run a b", "--bogus test-run /tmp",
+        "test-run /tmp --data-dir", "test-run /tmp --disk", "test-run /tmp --disk=tape",
+        "test-run /tmp --disk SSD"}) {
     Result r = Run(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("Usage: morvalin-cli"), std::string::npos) << args;

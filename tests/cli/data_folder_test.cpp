@@ -1,7 +1,6 @@
 // Where morvalin-cli keeps its lists: beside the program when it may write
 // the program's folder, else in the user's data folder; --data-dir wins.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +20,8 @@ using testing::RunShellCommand;
 using testing::TempDir;
 
 // The digests of "a" and "abc" (RFC 1321's test suite), in list order.
-constexpr const char* kTwoRecords = "0cc175b9c0f1b6a831c399e269772661\r\n900150983cd24fb0d6963f7d28e17f72\r\n";
+constexpr const char* kTwoRecords =
+    "0cc175b9c0f1b6a831c399e269772661\r\n900150983cd24fb0d6963f7d28e17f72\r\n";
 constexpr const char* kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
 
 std::string Quoted(const std::string& text) {
@@ -48,7 +48,8 @@ class Copy {
   // Lets the ordinary user nobody reach the program and the tree, and write
   // the home and data folders.
   void ShareWithNobody() const {
-    fs::permissions(root_.Path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(root_.Path(), fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
     for (const std::string& folder : {home_, dataHome_, dataDir_}) {
       ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0) << folder;
     }
@@ -58,13 +59,21 @@ class Copy {
           std::string& errors) const {
     std::string line = "env HOME=" + Quoted(home_);
     switch (dataHome) {
-      case DataHome::Unset: line = "env -u XDG_DATA_HOME HOME=" + Quoted(home_); break;
-      case DataHome::Empty: line += " XDG_DATA_HOME="; break;
-      case DataHome::Relative: line += " XDG_DATA_HOME=relative/data"; break;
-      case DataHome::Absolute: line += " XDG_DATA_HOME=" + Quoted(dataHome_); break;
+      case DataHome::Unset:
+        line = "env -u XDG_DATA_HOME HOME=" + Quoted(home_);
+        break;
+      case DataHome::Empty:
+        line += " XDG_DATA_HOME=";
+        break;
+      case DataHome::Relative:
+        line += " XDG_DATA_HOME=relative/data";
+        break;
+      case DataHome::Absolute:
+        line += " XDG_DATA_HOME=" + Quoted(dataHome_);
+        break;
     }
-    line += " " + std::string(asNobody ? kAsNobody : "") + Quoted(program_ + "/morvalin-cli") + " --quiet " +
-            command + " " + Quoted(root_ / "tree");
+    line += " " + std::string(asNobody ? kAsNobody : "") + Quoted(program_ + "/morvalin-cli") +
+            " --quiet " + command + " " + Quoted(root_ / "tree");
     if (dataDirOption) line += " --data-dir " + Quoted(dataDir_);
     const std::string err = root_ / "err";
     const int status = RunShellCommand(line + " >/dev/null 2>" + Quoted(err));
@@ -75,10 +84,14 @@ class Copy {
   // The folder of the lists, ending in the separator.
   std::string Folder(Where where) const {
     switch (where) {
-      case Where::ProgramFolder: return program_ + "/";
-      case Where::DefaultUserData: return home_ + "/.local/share/morvalin/";
-      case Where::XdgUserData: return dataHome_ + "/morvalin/";
-      case Where::DataDirOption: return dataDir_ + "/";
+      case Where::ProgramFolder:
+        return program_ + "/";
+      case Where::DefaultUserData:
+        return home_ + "/.local/share/morvalin/";
+      case Where::XdgUserData:
+        return dataHome_ + "/morvalin/";
+      case Where::DataDirOption:
+        return dataDir_ + "/";
     }
     return {};
   }
@@ -109,19 +122,26 @@ TEST(DataFolderTest, ListsLiveBesideAWritableProgramElseInTheUsersDataFolder) {
   const fs::perms writable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec;
   const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec;
   const Case cases[] = {
-      {"writable folder, data home set", writable, false, DataHome::Absolute, false, Where::ProgramFolder},
+      {"writable folder, data home set", writable, false, DataHome::Absolute, false,
+       Where::ProgramFolder},
       {"read-only folder", readOnly, false, DataHome::Unset, false, Where::DefaultUserData},
-      {"read-only folder, empty data home", readOnly, false, DataHome::Empty, false, Where::DefaultUserData},
+      {"read-only folder, empty data home", readOnly, false, DataHome::Empty, false,
+       Where::DefaultUserData},
       {"read-only folder, relative data home", readOnly, false, DataHome::Relative, false,
        Where::DefaultUserData},
-      {"read-only folder, data home set", readOnly, false, DataHome::Absolute, false, Where::XdgUserData},
-      {"read-only folder, --data-dir", readOnly, false, DataHome::Absolute, true, Where::DataDirOption},
+      {"read-only folder, data home set", readOnly, false, DataHome::Absolute, false,
+       Where::XdgUserData},
+      {"read-only folder, --data-dir", readOnly, false, DataHome::Absolute, true,
+       Where::DataDirOption},
       {"writable folder, --data-dir", writable, false, DataHome::Unset, true, Where::DataDirOption},
       {"nobody, root's folder", writable, true, DataHome::Unset, false, Where::DefaultUserData},
-      {"nobody, root's folder, data home set", writable, true, DataHome::Absolute, false, Where::XdgUserData},
-      {"nobody, folder open to all", fs::perms::all, true, DataHome::Unset, false, Where::ProgramFolder},
+      {"nobody, root's folder, data home set", writable, true, DataHome::Absolute, false,
+       Where::XdgUserData},
+      {"nobody, folder open to all", fs::perms::all, true, DataHome::Unset, false,
+       Where::ProgramFolder},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,9 +159,11 @@ TEST(DataFolderTest, ListsLiveBesideAWritableProgramElseInTheUsersDataFolder) {
     EXPECT_EQ(copy.Run("test-run", c.dataHome, c.dataDirOption, c.asNobody, errors), 1);
     EXPECT_EQ(errors.rfind("Cannot open file \"" + lists + "HashList.db\". ", 0), 0u) << errors;
 
-    EXPECT_EQ(copy.Run("make-hash-list", c.dataHome, c.dataDirOption, c.asNobody, errors), 0) << errors;
+    EXPECT_EQ(copy.Run("make-hash-list", c.dataHome, c.dataDirOption, c.asNobody, errors), 0)
+        << errors;
     EXPECT_EQ(ReadWholeFile(lists + "HashList.db"), kTwoRecords);
-    for (Where other : {Where::ProgramFolder, Where::DefaultUserData, Where::XdgUserData, Where::DataDirOption}) {
+    for (Where other :
+         {Where::ProgramFolder, Where::DefaultUserData, Where::XdgUserData, Where::DataDirOption}) {
       if (other != c.where) {
         EXPECT_FALSE(fs::exists(copy.Folder(other) + "HashList.db")) << copy.Folder(other);
       }
@@ -156,7 +178,8 @@ TEST(DataFolderTest, ListsLiveBesideAWritableProgramElseInTheUsersDataFolder) {
 
 TEST(DataFolderTest, AnUncreatableDataFolderIsReportedAndNothingIsWritten) {
   Copy copy;
-  fs::permissions(copy.Program(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+  fs::permissions(copy.Program(),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   const std::string blocker = copy.Home() + "/.local";
   {

@@ -58,8 +58,9 @@ struct KernelFamily {
   Md5Kernel widest;
   const char* name;
 };
-inline constexpr KernelFamily kKernelFamilies[] = {
-    {Md5Kernel::OneStream, "OneStream"}, {Md5Kernel::Avx2x16, "Avx2"}, {Md5Kernel::Avx512x32, "Avx512"}};
+inline constexpr KernelFamily kKernelFamilies[] = {{Md5Kernel::OneStream, "OneStream"},
+                                                   {Md5Kernel::Avx2x16, "Avx2"},
+                                                   {Md5Kernel::Avx512x32, "Avx512"}};
 
 inline std::vector<DigestSetting> DigestSettings() {
   std::vector<DigestSetting> settings;
@@ -89,14 +90,16 @@ inline std::string DigestSettingName(const ::testing::TestParamInfo<DigestSettin
 }
 
 // A command test that runs once for each way of digesting.
-class DigestingCommandTest : public CommandTest, public ::testing::WithParamInterface<DigestSetting> {
+class DigestingCommandTest : public CommandTest,
+                             public ::testing::WithParamInterface<DigestSetting> {
  protected:
   DigestingCommandTest() { FakeFrontEnd::digestSetting = GetParam(); }
   ~DigestingCommandTest() override { FakeFrontEnd::digestSetting.reset(); }
 };
 
-#define MORVALIN_FOR_EACH_DIGEST_SETTING(Suite)                                                   \
-  INSTANTIATE_TEST_SUITE_P(Digests, Suite, ::testing::ValuesIn(::morvalin::testing::DigestSettings()), \
+#define MORVALIN_FOR_EACH_DIGEST_SETTING(Suite)                                        \
+  INSTANTIATE_TEST_SUITE_P(Digests, Suite,                                             \
+                           ::testing::ValuesIn(::morvalin::testing::DigestSettings()), \
                            ::morvalin::testing::DigestSettingName)
 
 }  // namespace morvalin::testing

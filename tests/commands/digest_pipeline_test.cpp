@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "command_fixture.h"
 #include "commands/duplicate_scan.h"
@@ -42,7 +42,9 @@ std::string OrderName(const ::testing::TestParamInfo<ReadOrder>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, DigestPipelineTest,
-                         ::testing::Values(ReadOrder::OneFileAfterAnother, ReadOrder::ManyFilesAtOnce), OrderName);
+                         ::testing::Values(ReadOrder::OneFileAfterAnother,
+                                           ReadOrder::ManyFilesAtOnce),
+                         OrderName);
 
 TEST(ReadOrderFor, FilesInMemoryAreReadManyAtOnceWhateverTheDiskSaid) {
   TStringList files;
@@ -66,7 +68,8 @@ TEST(ReadOrderFor, FilesInMemoryAreReadManyAtOnceWhateverTheDiskSaid) {
       asked.push_back(path);
       return c.notCached.count(path) == 0;
     });
-    EXPECT_EQ(order, c.expected) << "not cached: " << (c.notCached.empty() ? "" : *c.notCached.begin());
+    EXPECT_EQ(order, c.expected) << "not cached: "
+                                 << (c.notCached.empty() ? "" : *c.notCached.begin());
     EXPECT_LE(asked.size(), 8u);
     if (c.kind == DiskKind::SolidState) {
       EXPECT_TRUE(asked.empty());
@@ -78,9 +81,11 @@ TEST(ReadOrderFor, FilesInMemoryAreReadManyAtOnceWhateverTheDiskSaid) {
     asked.push_back(path);
     return true;
   });
-  EXPECT_EQ(asked, (std::vector<std::string>{"f0", "f14", "f28", "f42", "f56", "f70", "f84", "f99"}));
-  EXPECT_EQ(ReadOrderFor(DiskKind::Rotational, TStringList(), [](const std::string&) { return true; }),
-            ReadOrder::OneFileAfterAnother);
+  EXPECT_EQ(asked,
+            (std::vector<std::string>{"f0", "f14", "f28", "f42", "f56", "f70", "f84", "f99"}));
+  EXPECT_EQ(
+      ReadOrderFor(DiskKind::Rotational, TStringList(), [](const std::string&) { return true; }),
+      ReadOrder::OneFileAfterAnother);
 }
 
 TEST_P(DigestPipelineTest, ResultsComeInSearchOrderWithManyWorkers) {
@@ -89,7 +94,8 @@ TEST_P(DigestPipelineTest, ResultsComeInSearchOrderWithManyWorkers) {
   for (int i = 0; i < 120; ++i) {
     // Sizes from 0 to several reads, so workers finish out of order.
     const size_t size = static_cast<size_t>((i * 7919) % 5 == 0 ? (i * 37001) % 3000000 : i);
-    files.Add(dir.WriteFile("f" + std::to_string(i) + ".dds", std::string(size, char('a' + i % 26))));
+    files.Add(
+        dir.WriteFile("f" + std::to_string(i) + ".dds", std::string(size, char('a' + i % 26))));
   }
   CommandMonitor monitor;
   PipelineOptions options = Workers(8);
@@ -119,11 +125,14 @@ TEST_P(DigestPipelineTest, LanesKeepGoingWhileTheHeadFileIsLong) {
       options.kernel = kernel;
       options.maxFilesAhead = 4;
       if (GetParam() == ReadOrder::ManyFilesAtOnce) {
-        options.worker = [kernel](DigestJobs& jobs) { DigestJobsMultiBuffer(jobs, kernel, 64 * 1024); };
+        options.worker = [kernel](DigestJobs& jobs) {
+          DigestJobsMultiBuffer(jobs, kernel, 64 * 1024);
+        };
       }
       DigestPipeline pipeline(files, monitor, options);
       EXPECT_EQ(pipeline.Next(), GetFileHash(files[0])) << Md5KernelName(kernel);
-      for (int i = 1; i < files.Count(); ++i) ASSERT_EQ(pipeline.Next(), "eb5c1399a871211c7e7ed732d15e3a8b") << i;
+      for (int i = 1; i < files.Count(); ++i)
+        ASSERT_EQ(pipeline.Next(), "eb5c1399a871211c7e7ed732d15e3a8b") << i;
     }
   }
 }
@@ -157,9 +166,13 @@ TEST_P(DigestPipelineTest, CancelStopsEvenWhenResultsAreReady) {
 class GrowingWhileRead final : public DigestJobs {
  public:
   GrowingWhileRead(DigestJobs& jobs, std::string path) : jobs_(jobs), path_(std::move(path)) {}
-  bool Take(size_t& index, std::string& path, bool holding) override { return jobs_.Take(index, path, holding); }
+  bool Take(size_t& index, std::string& path, bool holding) override {
+    return jobs_.Take(index, path, holding);
+  }
   void Finish(size_t index, FileDigest result) override { jobs_.Finish(index, std::move(result)); }
-  void Fail(size_t index, std::exception_ptr error) override { jobs_.Fail(index, std::move(error)); }
+  void Fail(size_t index, std::exception_ptr error) override {
+    jobs_.Fail(index, std::move(error));
+  }
   bool MayRead() override { return jobs_.MayRead(); }
   void BytesRead(size_t count) override {
     if (!grown_.exchange(true)) std::ofstream(path_, std::ios::app) << "more";

@@ -1,7 +1,6 @@
 #include "commands/duplicate_scan.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -37,8 +36,8 @@ class DuplicateScanTest : public DigestingCommandTest {
   }
 
   std::string ExpectedReport() const {
-    return (tree_ / "a.DDS") + "\r\n" + (tree_ / "Sub/b.dds") + "\r\n" + (tree_ / "Sub/Deep/z.dds") +
-           "\r\n";
+    return (tree_ / "a.DDS") + "\r\n" + (tree_ / "Sub/b.dds") + "\r\n" +
+           (tree_ / "Sub/Deep/z.dds") + "\r\n";
   }
 };
 
@@ -157,7 +156,8 @@ TEST_P(DuplicateScanTest, UnwritableReportFailsBeforeAnythingIsMoved) {
        "Permission denied"},
       {"folder", [&] { data_.MakeDir("DeleteTextures.txt"); }, "Is a directory"},
       {"FIFO", [&] { ASSERT_EQ(mkfifo(ReportPath().c_str(), 0644), 0); }, "Not a regular file"},
-      {"link to a folder", [&] { fs::create_directory_symlink(data_.Path(), ReportPath()); }, "Is a directory"},
+      {"link to a folder", [&] { fs::create_directory_symlink(data_.Path(), ReportPath()); },
+       "Is a directory"},
   };
   for (const Case& c : cases) {
     c.make();
@@ -166,7 +166,8 @@ TEST_P(DuplicateScanTest, UnwritableReportFailsBeforeAnythingIsMoved) {
       ScanForDuplicates(ui, AppPath(), ScanMode::Move);
       ADD_FAILURE() << c.what << ": the scan went through";
     } catch (const EFCreateError& e) {
-      EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + ReportPath() + "\". " + c.reason) << c.what;
+      EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + ReportPath() + "\". " + c.reason)
+          << c.what;
     }
     EXPECT_FALSE(InTrash(tree_ / "a.DDS")) << c.what;
     EXPECT_TRUE(Exists(tree_ / "a.DDS")) << c.what;

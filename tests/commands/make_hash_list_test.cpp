@@ -33,7 +33,8 @@ TEST_P(MakeHashListTest, SavesEachDistinctDigestOnceSortedAndCountsThem) {
   MakeNewHashList(ui, AppPath());
 
   EXPECT_EQ(ui.chooserStarts, std::vector<std::string>{AppPath()});
-  EXPECT_EQ(HashListText(), std::string(kMd5OfA) + "\r\n" + kMd5OfAbc + "\r\n" + kMd5OfDigest + "\r\n");
+  EXPECT_EQ(HashListText(),
+            std::string(kMd5OfA) + "\r\n" + kMd5OfAbc + "\r\n" + kMd5OfDigest + "\r\n");
   EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"Current hash list: 3 records"});
   EXPECT_EQ(ui.notices, std::vector<std::string>{"Done! HashList.db was created"});
 }
@@ -76,8 +77,8 @@ TEST_P(MakeHashListTest, UnreadableTextureStopsAndKeepsTheOldList) {
     MakeNewHashList(ui, AppPath());
     FAIL() << "a texture that cannot be opened did not stop the command";
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + (tree_ / "broken.dds") + "\". ", 0),
-              0u)
+    EXPECT_EQ(
+        std::string(e.what()).rfind("Cannot open file \"" + (tree_ / "broken.dds") + "\". ", 0), 0u)
         << e.what();
   }
   EXPECT_EQ(HashListText(), "old\r\n");
@@ -108,7 +109,8 @@ TEST_P(MakeHashListTest, UnwritableHashListIsReportedBeforeTheDigest) {
     MakeNewHashList(ui, AppPath());
     FAIL() << "the command went through";
   } catch (const EFCreateError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + HashListPath() + "\". Is a directory");
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot create file \"" + HashListPath() + "\". Is a directory");
   }
   EXPECT_TRUE(std::filesystem::is_directory(HashListPath()));
   EXPECT_TRUE(ui.notices.empty());
@@ -117,9 +119,10 @@ TEST_P(MakeHashListTest, UnwritableHashListIsReportedBeforeTheDigest) {
 // The real file system, but one folder that cannot be listed.
 class UnlistableFolder final : public EnvWrapper {
  public:
-  explicit UnlistableFolder(std::string folder) : EnvWrapper(Env::Default()), folder_(std::move(folder) + "/") {}
-  int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask, uint32_t attrMask,
-                TSearchRec& rec) override {
+  explicit UnlistableFolder(std::string folder)
+      : EnvWrapper(Env::Default()), folder_(std::move(folder) + "/") {}
+  int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask,
+                uint32_t attrMask, TSearchRec& rec) override {
     if (folder == folder_) return EACCES;
     return EnvWrapper::FindFirst(listing, folder, mask, attrMask, rec);
   }
@@ -134,15 +137,16 @@ TEST_P(MakeHashListTest, FoldersPassedOverAreToldAfterTheNotice) {
   tree_.WriteFile("a.dds", "a");
   tree_.WriteFile("locked/abc.dds", "abc");
   tree_.WriteFile("locked/md.dds", "message digest");
-  const std::string passedOver = "1 folder was passed over; the first, \"" + (tree_ / "locked") +
-                                 "\": Permission denied.";
+  const std::string passedOver =
+      "1 folder was passed over; the first, \"" + (tree_ / "locked") + "\": Permission denied.";
   struct Case {
     const char* what;
     std::optional<std::string> before;
     std::string warning;
   };
   const Case cases[] = {
-      {"a longer list replaced", std::string(kMd5OfA) + "\r\n" + kMd5OfAbc + "\r\n" + kMd5OfDigest + "\r\n",
+      {"a longer list replaced",
+       std::string(kMd5OfA) + "\r\n" + kMd5OfAbc + "\r\n" + kMd5OfDigest + "\r\n",
        passedOver + " HashList.db now holds 1 records; it held 3 before."},
       {"a list as long", std::string(kMd5OfDigest) + "\r\n", passedOver},
       {"no list before", std::nullopt, passedOver},

@@ -36,7 +36,8 @@ class BeforeMoveCheck final : public EnvWrapper {
  public:
   explicit BeforeMoveCheck(std::function<void(const std::string&)> hook)
       : EnvWrapper(Env::Default()), hook_(std::move(hook)) {}
-  Placement PlaceInFolder(const std::string& path, const FileIdentity& folder, std::string& error) override {
+  Placement PlaceInFolder(const std::string& path, const FileIdentity& folder,
+                          std::string& error) override {
     hook_(path);
     return EnvWrapper::PlaceInFolder(path, folder, error);
   }
@@ -93,18 +94,20 @@ TEST_P(MoveSafetyTest, WhatLinksLeadOutToIsListedAndCountedButStays) {
   tree_.WriteFile("base/deep/b.dds", "abc");
   tree_.WriteFile("mods/own.dds", "abc");
   tree_.WriteFile("mods/inner/real.dds", "abc");
-  fs::create_symlink("../base", tree_ / "mods/basegame");        // folder link, relative
+  fs::create_symlink("../base", tree_ / "mods/basegame");  // folder link, relative
   // A folder link, absolute, to a folder of its own: one reached through
   // two links would be searched once only, under the first name.
   tree_.WriteFile("other/b.dds", "abc");
   fs::create_symlink(tree_ / "other", tree_ / "mods/absolute");
   fs::create_symlink("../base/a.dds", tree_ / "mods/single.dds");  // file link
-  fs::create_symlink("hop.dds", tree_ / "mods/chain.dds");        // a chain that ends outside
+  fs::create_symlink("hop.dds", tree_ / "mods/chain.dds");         // a chain that ends outside
   fs::create_symlink("../base/deep/b.dds", tree_ / "mods/hop.dds");
-  fs::create_symlink("inner/real.dds", tree_ / "mods/inner-link.dds");  // file link that stays inside
-  const std::vector<std::string> stay = {tree_ / "mods/basegame/a.dds", tree_ / "mods/basegame/deep/b.dds",
-                                         tree_ / "mods/absolute/b.dds", tree_ / "mods/single.dds",
-                                         tree_ / "mods/chain.dds", tree_ / "mods/hop.dds"};
+  fs::create_symlink("inner/real.dds",
+                     tree_ / "mods/inner-link.dds");  // file link that stays inside
+  const std::vector<std::string> stay = {
+      tree_ / "mods/basegame/a.dds", tree_ / "mods/basegame/deep/b.dds",
+      tree_ / "mods/absolute/b.dds", tree_ / "mods/single.dds",
+      tree_ / "mods/chain.dds",      tree_ / "mods/hop.dds"};
   const std::vector<std::string> go = {tree_ / "mods/own.dds", tree_ / "mods/inner/real.dds",
                                        tree_ / "mods/inner-link.dds"};
 
@@ -119,8 +122,10 @@ TEST_P(MoveSafetyTest, WhatLinksLeadOutToIsListedAndCountedButStays) {
   EXPECT_EQ(ReadWholeFile(tree_ / "base/deep/b.dds"), "abc");
   EXPECT_EQ(ReadWholeFile(tree_ / "other/b.dds"), "abc");
   ASSERT_EQ(ui.warnings.size(), 1u);
-  EXPECT_EQ(ui.warnings[0].rfind("6 of 9 duplicates stayed in place; the first, \"", 0), 0u) << ui.warnings[0];
-  EXPECT_NE(ui.warnings[0].find(std::string("\": ") + kOutside + ". DeleteTextures.txt lists all duplicates."),
+  EXPECT_EQ(ui.warnings[0].rfind("6 of 9 duplicates stayed in place; the first, \"", 0), 0u)
+      << ui.warnings[0];
+  EXPECT_NE(ui.warnings[0].find(std::string("\": ") + kOutside +
+                                ". DeleteTextures.txt lists all duplicates."),
             std::string::npos)
       << ui.warnings[0];
 }
@@ -133,7 +138,8 @@ TEST_P(MoveSafetyTest, AFileReachedTwiceInsideTheFolderGoesOnceWithoutWarning) {
   const Shown ui = Scan(tree_ / "mods");
   // The search lists the folder once, under the name it met first.
   const std::string report = ReportText();
-  EXPECT_TRUE(report == Lines({tree_ / "mods/alias/a.dds"}) || report == Lines({tree_ / "mods/real/a.dds"}))
+  EXPECT_TRUE(report == Lines({tree_ / "mods/alias/a.dds"}) ||
+              report == Lines({tree_ / "mods/real/a.dds"}))
       << report;
   EXPECT_FALSE(Exists(tree_ / "mods/real/a.dds"));
   EXPECT_TRUE(InTrash(tree_ / "mods/real/a.dds") || InTrash(tree_ / "mods/alias/a.dds"));
@@ -157,7 +163,8 @@ TEST_P(MoveSafetyTest, AFileChangedBetweenDigestAndMoveStays) {
     std::function<void(const std::string& path, const std::string& spare)> change;
     std::string contentAfter;
   } cases[] = {
-      {"another file renamed over it", [](const std::string& path, const std::string& spare) { fs::rename(spare, path); },
+      {"another file renamed over it",
+       [](const std::string& path, const std::string& spare) { fs::rename(spare, path); },
        "other content"},
       {"rewritten in place, same size",
        [](const std::string& path, const std::string&) {
@@ -165,7 +172,10 @@ TEST_P(MoveSafetyTest, AFileChangedBetweenDigestAndMoveStays) {
          fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
        },
        "xyz"},
-      {"grown", [](const std::string& path, const std::string&) { std::ofstream(path, std::ios::app) << "more"; },
+      {"grown",
+       [](const std::string& path, const std::string&) {
+         std::ofstream(path, std::ios::app) << "more";
+       },
        "abcmore"},
   };
   for (const auto& c : cases) {
@@ -182,8 +192,9 @@ TEST_P(MoveSafetyTest, AFileChangedBetweenDigestAndMoveStays) {
     EXPECT_FALSE(InTrash(target));
     EXPECT_TRUE(InTrash(plain)) << "the unchanged duplicate still goes";
     EXPECT_EQ(ReportText(), Lines({target, plain}));
-    EXPECT_EQ(ui.warnings, std::vector<std::string>{"1 of 2 duplicates stayed in place; the first, \"" + target +
-                                                    "\": " + kChanged + ". DeleteTextures.txt lists all duplicates."});
+    EXPECT_EQ(ui.warnings, std::vector<std::string>{
+                               "1 of 2 duplicates stayed in place; the first, \"" + target +
+                               "\": " + kChanged + ". DeleteTextures.txt lists all duplicates."});
   }
 }
 
@@ -207,7 +218,8 @@ TEST_P(MoveSafetyTest, NameWithALineBreakIsNeverListedNorMoved) {
       const std::string expected =
           mode == ScanMode::Move
               ? "1 of 2 duplicates stayed in place; the first, \"" + shown +
-                    "\": name holds a line break. DeleteTextures.txt lists all duplicates but 1 whose name holds a "
+                    "\": name holds a line break. DeleteTextures.txt lists all duplicates but 1 "
+                    "whose name holds a "
                     "line break."
               : "1 of 2 duplicates left out of DeleteTextures.txt; the first, \"" + shown +
                     "\": name holds a line break.";
@@ -231,18 +243,23 @@ TEST_P(MoveSafetyTest, WhatTheTrashRefusesStaysListedAndCountedWithItsReason) {
     EXPECT_EQ(ReportText(), report);
     EXPECT_TRUE(Exists(tree_ / "a.dds") && Exists(tree_ / "b.dds"));
     ASSERT_EQ(ui.warnings.size(), 1u);
-    EXPECT_EQ(ui.warnings[0].rfind("2 of 2 duplicates stayed in place; the first, \"", 0), 0u) << ui.warnings[0];
+    EXPECT_EQ(ui.warnings[0].rfind("2 of 2 duplicates stayed in place; the first, \"", 0), 0u)
+        << ui.warnings[0];
     EXPECT_EQ(ui.notices, std::vector<std::string>{"Done! DeleteTextures.txt was created"});
   }
   {
     SCOPED_TRACE("refused through the seam");
-    TrashThatGivesOut env(1, [](const std::string&) { return TrashResult{false, "The bin is full"}; });
+    TrashThatGivesOut env(1, [](const std::string&) {
+      return TrashResult{false, "The bin is full"};
+    });
     const Shown ui = Scan(tree_.Path(), ScanMode::Move, env);
     EXPECT_EQ(env.calls, 2);
     EXPECT_EQ(ReportText(), report);
     ASSERT_EQ(ui.warnings.size(), 1u);
-    EXPECT_NE(ui.warnings[0].find("1 of 2 duplicates stayed in place; the first, \""), std::string::npos);
-    EXPECT_NE(ui.warnings[0].find("\": The bin is full. DeleteTextures.txt lists all duplicates."), std::string::npos)
+    EXPECT_NE(ui.warnings[0].find("1 of 2 duplicates stayed in place; the first, \""),
+              std::string::npos);
+    EXPECT_NE(ui.warnings[0].find("\": The bin is full. DeleteTextures.txt lists all duplicates."),
+              std::string::npos)
         << ui.warnings[0];
   }
 }
@@ -263,9 +280,10 @@ TEST_P(MoveSafetyTest, TreeOnATmpfsStaysWithTheTrashsReason) {
   EXPECT_TRUE(Exists(mountPoint / "a.dds"));
   EXPECT_EQ(ReportText(), (mountPoint / "a.dds") + "\r\n");
   ASSERT_EQ(ui.warnings.size(), 1u);
-  EXPECT_EQ(ui.warnings[0], "1 of 1 duplicate stayed in place; the first, \"" + (mountPoint / "a.dds") +
-                                "\": Trashing on system internal mounts is not supported. DeleteTextures.txt lists "
-                                "all duplicates.");
+  EXPECT_EQ(ui.warnings[0],
+            "1 of 1 duplicate stayed in place; the first, \"" + (mountPoint / "a.dds") +
+                "\": Trashing on system internal mounts is not supported. DeleteTextures.txt lists "
+                "all duplicates.");
 }
 
 // A run that stops part-way names how many files had already gone; one that
@@ -305,8 +323,10 @@ TEST_P(MoveSafetyTest, APartWayStopNamesWhatHadAlreadyGone) {
   const std::string report = ReportPath();
   const Case cases[] = {
       {"unreadable texture after three moves",
-       [](TempDir& tree) { fs::create_symlink(tree / "nowhere", tree.MakeDir("sub/deeper") + "/broken.dds"); }, 0,
-       "Cannot open file", ". 3 files had already gone to the recycle bin"},
+       [](TempDir& tree) {
+         fs::create_symlink(tree / "nowhere", tree.MakeDir("sub/deeper") + "/broken.dds");
+       },
+       0, "Cannot open file", ". 3 files had already gone to the recycle bin"},
       {"unreadable texture before any move",
        [](TempDir& tree) {
          fs::remove(tree / "a.dds");
@@ -317,12 +337,15 @@ TEST_P(MoveSafetyTest, APartWayStopNamesWhatHadAlreadyGone) {
        },
        0, "Cannot open file", ""},
       // Found before the first move: nothing has gone.
-      {"report that cannot be written", [&](TempDir&) { fs::create_directory(report); }, 0, "Cannot create file",
-       ""},
-      {"report that cannot be written by the time of the save", [](TempDir&) {}, 3, "Cannot create file",
-       ". 3 files had already gone to the recycle bin", [&] { fs::create_directory(report); }},
-      {"cancel after one move", [](TempDir&) {}, 1, "Cancelled", ". 1 file had already gone to the recycle bin"},
-      {"cancel after two moves", [](TempDir&) {}, 2, "Cancelled", ". 2 files had already gone to the recycle bin"},
+      {"report that cannot be written", [&](TempDir&) { fs::create_directory(report); }, 0,
+       "Cannot create file", ""},
+      {"report that cannot be written by the time of the save", [](TempDir&) {}, 3,
+       "Cannot create file", ". 3 files had already gone to the recycle bin",
+       [&] { fs::create_directory(report); }},
+      {"cancel after one move", [](TempDir&) {}, 1, "Cancelled",
+       ". 1 file had already gone to the recycle bin"},
+      {"cancel after two moves", [](TempDir&) {}, 2, "Cancelled",
+       ". 2 files had already gone to the recycle bin"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

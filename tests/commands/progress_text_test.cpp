@@ -29,8 +29,7 @@ TEST(ProgressText, EstimateFollowsSteadyRateWithoutJumping) {
   for (int tick = 0; tick <= 40; ++tick) {
     s.bytesDone += tick == 20 ? 2'000'000 : 1'000'000;
     s.filesDone = s.bytesDone / 1'000'000;
-    const ProgressText text =
-        describer.Describe(s, start + std::chrono::milliseconds(250 * tick));
+    const ProgressText text = describer.Describe(s, start + std::chrono::milliseconds(250 * tick));
     EXPECT_EQ(text.phase, "Digesting");
     if (tick < 2) continue;
     ASSERT_FALSE(text.remaining.empty()) << tick;

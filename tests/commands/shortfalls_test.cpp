@@ -23,22 +23,32 @@ TEST(ShortfallsTest, OneWarningNamesTheCountsAndTheFirstReasons) {
       {"nothing found", {}, ""},
       {"one of one stayed",
        {{}, 1, stayed(1, "/t/a.dds", "Trashing on system internal mounts is not supported"), {}},
-       "1 of 1 duplicate stayed in place; the first, \"/t/a.dds\": Trashing on system internal mounts is not "
+       "1 of 1 duplicate stayed in place; the first, \"/t/a.dds\": Trashing on system internal "
+       "mounts is not "
        "supported. DeleteTextures.txt lists all duplicates."},
       {"some stayed, one for its name",
-       {{}, 5, stayed(2, "/t/out/b.dds", "it lies outside the chosen folder"), stayed(1, "/t/x\r\ny.dds", "name holds a line break")},
-       "2 of 5 duplicates stayed in place; the first, \"/t/out/b.dds\": it lies outside the chosen folder. "
+       {{},
+        5,
+        stayed(2, "/t/out/b.dds", "it lies outside the chosen folder"),
+        stayed(1, "/t/x\r\ny.dds", "name holds a line break")},
+       "2 of 5 duplicates stayed in place; the first, \"/t/out/b.dds\": it lies outside the chosen "
+       "folder. "
        "DeleteTextures.txt lists all duplicates but 1 whose name holds a line break."},
       {"test run with line breaks in names",
        {{}, 4, {}, stayed(2, "/t/evil\r\n/etc/passwd\r\nfoo.dds", "name holds a line break")},
-       "2 of 4 duplicates left out of DeleteTextures.txt; the first, \"/t/evil\\r\\n/etc/passwd\\r\\nfoo.dds\": "
+       "2 of 4 duplicates left out of DeleteTextures.txt; the first, "
+       "\"/t/evil\\r\\n/etc/passwd\\r\\nfoo.dds\": "
        "name holds a line break."},
       {"folders passed over, and files that stayed",
-       {stayed(3, "/t/locked", "Permission denied"), 2, stayed(2, "/t/a.dds", "it changed after it was read"), {}},
+       {stayed(3, "/t/locked", "Permission denied"),
+        2,
+        stayed(2, "/t/a.dds", "it changed after it was read"),
+        {}},
        "2 of 2 duplicates stayed in place; the first, \"/t/a.dds\": it changed after it was read. "
        "DeleteTextures.txt lists all duplicates.\n"
        "3 folders were passed over; the first, \"/t/locked\": Permission denied."},
-      {"one folder passed over", {stayed(1, "/t/locked", "Permission denied"), 0, {}, {}},
+      {"one folder passed over",
+       {stayed(1, "/t/locked", "Permission denied"), 0, {}, {}},
        "1 folder was passed over; the first, \"/t/locked\": Permission denied."},
   };
   for (const Case& c : cases) {

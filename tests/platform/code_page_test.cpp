@@ -1,11 +1,12 @@
 // The code page: bytes unchanged under a UTF-8 locale, conversion with
 // substitutes under any other.
+#include "platform/code_page.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "platform/code_page.h"
 #include "platform/posix/code_page_converter.h"
 
 namespace morvalin {
@@ -40,7 +41,9 @@ TEST(CodePageConverter, Latin1ConvertsBothWaysAndSubstitutes) {
   EXPECT_EQ(latin1.Encode("caf\xC3\xA9\r\n"), "caf\xE9\r\n");
   EXPECT_EQ(latin1.Decode("caf\xE9\r\n"), "caf\xC3\xA9\r\n");
   EXPECT_EQ(latin1.Encode("\xE6\x97\xA5\xE6\x9C\xAC.dds"), "??.dds");  // 日本 has no Latin-1 form
-  EXPECT_EQ(latin1.Encode("a\xFF" "b"), "a?b");                       // ill-formed input
+  EXPECT_EQ(latin1.Encode("a\xFF"
+                          "b"),
+            "a?b");  // ill-formed input
   std::string everyByte;
   for (int byte = 1; byte < 256; ++byte) everyByte += static_cast<char>(byte);
   EXPECT_EQ(latin1.Encode(latin1.Decode(everyByte)), everyByte);
@@ -54,7 +57,10 @@ TEST(CodePageConverter, WindowsLatinHasTheEuroSign) {
 
 TEST(CodePageConverter, MultiByteSetDecodesAndNeverFails) {
   const CodePageConverter shiftJis("Shift_JIS");
-  EXPECT_EQ(shiftJis.Decode("\x82\xA0" "a"), "\xE3\x81\x82" "a");  // あa
+  EXPECT_EQ(shiftJis.Decode("\x82\xA0"
+                            "a"),
+            "\xE3\x81\x82"
+            "a");  // あa
   EXPECT_EQ(shiftJis.Encode("\xE3\x81\x82"), "\x82\xA0");
   const std::string cutOff = shiftJis.Decode("a\x82");
   EXPECT_EQ(cutOff.substr(0, 1), "a");

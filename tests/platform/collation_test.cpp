@@ -1,5 +1,7 @@
 // The line comparison: case ignored, the user's locale honoured, and keys
 // that agree with the comparison on every input, ill-formed UTF-8 included.
+#include "platform/collation.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/collation.h"
 #include "platform/posix/user_locale.h"
 
 namespace morvalin {
@@ -35,8 +36,8 @@ TEST(CompareLines, OrdersAsTheRootLocaleIgnoringCase) {
       {" ", "0", -1},
       {"/", "0", -1},
       {".", "0", -1},
-      {"e", "\xC3\xA9", -1},     // accents count: e < é
-      {"\xC3\xA9", "f", -1},     // é < f
+      {"e", "\xC3\xA9", -1},        // accents count: e < é
+      {"\xC3\xA9", "f", -1},        // é < f
       {"\xC3\x89", "\xC3\xA9", 0},  // É = é
       {"", "a", -1},
       {"", "", 0},
@@ -50,11 +51,38 @@ TEST(CompareLines, OrdersAsTheRootLocaleIgnoringCase) {
 }
 
 TEST(CollationKey, AgreesWithCompareLinesOnEveryPair) {
-  const std::vector<std::string> texts = {
-      "", "a", "A", "b", "B", "ab", "a b", "a-b", "a_b", "0", "9", "\xC3\xA9", "\xC3\x89", "e", "f",
-      "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80", "stra\xC3\x9F" "e", "strasse",
-      "\xFF", "a\xFF", "a\xC3", "\xED\xA0\x80", "\xC0\xAF", "\xEF\xBF\xBD", "a\xEF\xBF\xBD", "\xF4\x90\x80\x80",
-      "/t/Apple.dds", "/t/apple.dds", "/t/apple-1.dds", "/t/apple 1.dds"};
+  const std::vector<std::string> texts = {"",
+                                          "a",
+                                          "A",
+                                          "b",
+                                          "B",
+                                          "ab",
+                                          "a b",
+                                          "a-b",
+                                          "a_b",
+                                          "0",
+                                          "9",
+                                          "\xC3\xA9",
+                                          "\xC3\x89",
+                                          "e",
+                                          "f",
+                                          "\xE6\x97\xA5\xE6\x9C\xAC",
+                                          "\xF0\x9F\x98\x80",
+                                          "stra\xC3\x9F"
+                                          "e",
+                                          "strasse",
+                                          "\xFF",
+                                          "a\xFF",
+                                          "a\xC3",
+                                          "\xED\xA0\x80",
+                                          "\xC0\xAF",
+                                          "\xEF\xBF\xBD",
+                                          "a\xEF\xBF\xBD",
+                                          "\xF4\x90\x80\x80",
+                                          "/t/Apple.dds",
+                                          "/t/apple.dds",
+                                          "/t/apple-1.dds",
+                                          "/t/apple 1.dds"};
   std::vector<std::string> keys;
   for (const std::string& text : texts) keys.push_back(CollationKey(text));
   for (size_t i = 0; i < texts.size(); ++i) {
@@ -66,7 +94,8 @@ TEST(CollationKey, AgreesWithCompareLinesOnEveryPair) {
 }
 
 TEST(CompareLines, GivesTheSameAnswersOnManyThreads) {
-  const std::vector<std::string> texts = {"Zeta", "alpha", "\xC3\xA9t\xC3\xA9", "Beta", "a\xFF", "gamma", "ALPHA"};
+  const std::vector<std::string> texts = {"Zeta",  "alpha", "\xC3\xA9t\xC3\xA9", "Beta", "a\xFF",
+                                          "gamma", "ALPHA"};
   std::vector<int> expected;
   std::vector<std::string> expectedKeys;
   for (const std::string& a : texts) {
@@ -100,7 +129,8 @@ TEST(CompareLinesDeathTest, FollowsTheUsersCollationLocale) {
       {
         setenv("LC_ALL", "sv_SE.UTF-8", 1);
         // Swedish puts ö after z; the root locale puts it with o.
-        const bool swedish = CollationLocaleName() == "sv_SE" && CompareLines("\xC3\xB6", "z") > 0 &&
+        const bool swedish = CollationLocaleName() == "sv_SE" &&
+                             CompareLines("\xC3\xB6", "z") > 0 &&
                              CompareLines("\xC3\x96", "\xC3\xB6") == 0;
         std::exit(swedish ? 0 : 1);
       },
@@ -120,7 +150,8 @@ TEST(UserLocale, ReadsTheVariablesInTheirOrderOfPrecedence) {
   const char* saved = std::getenv("LC_ALL");
   const std::string savedAll = saved != nullptr ? saved : "";
   EXPECT_EQ(withVariables({{"LANG", "de_DE.UTF-8"}, {"LC_COLLATE", "sv_SE.UTF-8"}}), "sv_SE.UTF-8");
-  EXPECT_EQ(withVariables({{"LC_ALL", "fr_FR.UTF-8"}, {"LC_COLLATE", "sv_SE.UTF-8"}}), "fr_FR.UTF-8");
+  EXPECT_EQ(withVariables({{"LC_ALL", "fr_FR.UTF-8"}, {"LC_COLLATE", "sv_SE.UTF-8"}}),
+            "fr_FR.UTF-8");
   EXPECT_EQ(withVariables({{"LC_ALL", ""}, {"LANG", "de_DE.UTF-8"}}), "de_DE.UTF-8");
   EXPECT_EQ(withVariables({}), "C");
   withVariables({{"LC_ALL", savedAll.c_str()}});
@@ -130,7 +161,8 @@ TEST(UserLocale, PosixNamesBecomeIcuIds) {
   EXPECT_EQ(posix::IcuLocaleId("de_DE.UTF-8@euro"), "de_DE");
   EXPECT_EQ(posix::IcuLocaleId("sv_SE"), "sv_SE");
   EXPECT_EQ(posix::IcuLocaleId("en_US.ISO-8859-1"), "en_US");
-  for (const char* portable : {"C", "POSIX", "C.UTF-8", "C.utf8"}) EXPECT_EQ(posix::IcuLocaleId(portable), "") << portable;
+  for (const char* portable : {"C", "POSIX", "C.UTF-8", "C.utf8"})
+    EXPECT_EQ(posix::IcuLocaleId(portable), "") << portable;
 }
 
 }  // namespace

@@ -110,7 +110,8 @@ TEST(AtomicFileWriter, CreateFailuresKeepOldFile) {
     TAtomicFileWriter writer(dir / "no/such/folder/HashList.db");
     FAIL() << "created a file in a missing folder";
   } catch (const EFCreateError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + (dir / "no/such/folder/HashList.db") +
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" +
+                                         (dir / "no/such/folder/HashList.db") +
                                          "\". No such file or directory");
   }
   // Even root cannot create files here.
@@ -156,7 +157,8 @@ std::string ReplaceOutcome(const std::string& path) {
   try {
     Replace(path, "new");
   } catch (const EFCreateError& e) {
-    if (checked != e.what()) return "the check said \"" + checked + "\", the save \"" + e.what() + "\"";
+    if (checked != e.what())
+      return "the check said \"" + checked + "\", the save \"" + e.what() + "\"";
     return e.what();
   }
   return checked.empty() ? "" : "the check refused what the save did: " + checked;
@@ -186,9 +188,11 @@ TEST(AtomicFileWriter, ReplacesOnlyRegularFilesAndLinksToThem) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, (dir / "socket").c_str(), sizeof address.sun_path - 1);
-  const bool haveSocket = (dir / "socket").size() < sizeof address.sun_path &&
-                          bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  for (const char* target : {"target.txt", "folder", "fifo", "device", "socket", "missing", "to-target.txt"}) {
+  const bool haveSocket =
+      (dir / "socket").size() < sizeof address.sun_path &&
+      bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  for (const char* target :
+       {"target.txt", "folder", "fifo", "device", "socket", "missing", "to-target.txt"}) {
     fs::create_symlink(target, dir / (std::string("to-") + target));
   }
 
@@ -213,12 +217,14 @@ TEST(AtomicFileWriter, ReplacesOnlyRegularFilesAndLinksToThem) {
   };
   for (const Case& c : cases) {
     if (!c.present) {
-      ADD_FAILURE() << c.name << ": could not make the node here (mknod needs root, a socket a short path)";
+      ADD_FAILURE() << c.name
+                    << ": could not make the node here (mknod needs root, a socket a short path)";
       continue;
     }
     const std::string path = dir / c.name;
     const std::string before = FileType(path);
-    const std::string beforeTarget = FileType(dir / c.name.substr(c.name.starts_with("to-") ? 3 : 0));
+    const std::string beforeTarget =
+        FileType(dir / c.name.substr(c.name.starts_with("to-") ? 3 : 0));
     const std::string outcome = ReplaceOutcome(path);
     if (c.reason.empty()) {
       EXPECT_EQ(outcome, "") << c.name;
@@ -228,7 +234,8 @@ TEST(AtomicFileWriter, ReplacesOnlyRegularFilesAndLinksToThem) {
     } else {
       EXPECT_EQ(outcome, "Cannot create file \"" + path + "\". " + c.reason) << c.name;
       EXPECT_EQ(FileType(path), before) << c.name;
-      EXPECT_EQ(FileType(dir / c.name.substr(c.name.starts_with("to-") ? 3 : 0)), beforeTarget) << c.name;
+      EXPECT_EQ(FileType(dir / c.name.substr(c.name.starts_with("to-") ? 3 : 0)), beforeTarget)
+          << c.name;
     }
   }
   EXPECT_EQ(ReadWholeFile(file), "old");
@@ -272,7 +279,8 @@ TEST(AtomicFileWriter, LinksPlantedByOthersInSharedStickyFoldersAreNotFollowed) 
   };
   int row = 0;
   for (const Case& c : cases) {
-    const std::string target = dir.WriteFile("targets/target" + std::to_string(row) + ".txt", "secret");
+    const std::string target =
+        dir.WriteFile("targets/target" + std::to_string(row) + ".txt", "secret");
     chmod(target.c_str(), c.asNobody ? 0666 : 0600);
     OpenToOthers(target);
     const std::string link = dir / c.folder + "/HashList" + std::to_string(row++) + ".db";
@@ -286,7 +294,8 @@ TEST(AtomicFileWriter, LinksPlantedByOthersInSharedStickyFoldersAreNotFollowed) 
     } else {
       outcome = ReplaceOutcome(link);
     }
-    const std::string where = std::string(c.folder) + ", link owner " + std::to_string(c.linkOwner) +
+    const std::string where = std::string(c.folder) + ", link owner " +
+                              std::to_string(c.linkOwner) +
                               (c.asNobody ? ", as nobody" : ", as root");
     if (c.followed) {
       EXPECT_EQ(outcome, "") << where;
@@ -309,7 +318,8 @@ TEST(AtomicFileWriter, TemporariesOfKilledWritersGoWithTheNextSave) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.Path())) {
       const std::string name = entry.path().filename().string();
-      if (name.starts_with(".HashList.db.tmp-") && name != ".HashList.db.tmp-AbC1234") names.push_back(name);
+      if (name.starts_with(".HashList.db.tmp-") && name != ".HashList.db.tmp-AbC1234")
+        names.push_back(name);
     }
     return names;
   };
@@ -375,7 +385,8 @@ TEST(AtomicFileWriter, FullAndReadOnlyFileSystemsSayWhichFileAndWhy) {
   TempDir dir;
   const std::string mountPoint = dir.MakeDir("disk");
   SmallFileSystem disk(mountPoint, "size=64k");
-  if (!disk.Mounted()) GTEST_SKIP() << "mounting a small file system needs root: " << std::strerror(errno);
+  if (!disk.Mounted())
+    GTEST_SKIP() << "mounting a small file system needs root: " << std::strerror(errno);
   const std::string path = dir.WriteFile("disk/HashList.db", "old\r\n");
 
   try {
@@ -385,7 +396,8 @@ TEST(AtomicFileWriter, FullAndReadOnlyFileSystemsSayWhichFileAndWhy) {
     writer.Commit();
     ADD_FAILURE() << "a megabyte fitted into 64 KiB";
   } catch (const EWriteError& e) {
-    EXPECT_EQ(std::string(e.what()), "Stream write error in file \"" + path + "\". No space left on device");
+    EXPECT_EQ(std::string(e.what()),
+              "Stream write error in file \"" + path + "\". No space left on device");
   }
   EXPECT_EQ(ReadWholeFile(path), "old\r\n");
 
@@ -420,7 +432,8 @@ TEST(FileStream, OpensFilesBeyondThePathLimit) {
     TFileStream missing(deep + "/missing.dds");
     ADD_FAILURE() << "opened a missing file";
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + deep + "/missing.dds\". No such file or directory");
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot open file \"" + deep + "/missing.dds\". No such file or directory");
   }
   // Removed through relative calls, as its path is too long for one.
   fs::remove_all(dir / name);

@@ -26,8 +26,12 @@ TEST(FullPathName, FoldsDotsAndDoubledSeparators) {
     const char* out;
   };
   const Case cases[] = {
-      {"/a/b/c.txt", "/a/b/c.txt"}, {"/a//b/./c.txt", "/a/b/c.txt"}, {"/a/x/../b", "/a/b"},
-      {"/../a", "/a"},              {"/", "/"},                      {"/a/b/", "/a/b/"},
+      {"/a/b/c.txt", "/a/b/c.txt"},
+      {"/a//b/./c.txt", "/a/b/c.txt"},
+      {"/a/x/../b", "/a/b"},
+      {"/../a", "/a"},
+      {"/", "/"},
+      {"/a/b/", "/a/b/"},
   };
   for (const auto& c : cases) EXPECT_EQ(FullPathName(c.in), c.out) << c.in;
   // A relative name is taken from the current folder.

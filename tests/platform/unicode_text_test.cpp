@@ -29,13 +29,13 @@ TEST(UnicodeText, DecodesEachSequenceOrRefusesItByOneByte) {
       {"\xE2\x82\xAC", {0x20AC}, {}},
       {"\xF0\x9F\x98\x80", {0x1F600}, {}},
       {"\xF4\x8F\xBF\xBF", {0x10FFFF}, {}},
-      {"\xC0\xAF", {X, X}, {}},                 // overlong '/'
-      {"\xE0\x80\xAF", {X, X, X}, {}},          // overlong, three bytes
-      {"\xF0\x80\x80\xAF", {X, X, X, X}, {}},   // overlong, four bytes
-      {"\xF4\x90\x80\x80", {X, X, X, X}, {}},   // above U+10FFFF
-      {"\xED\xA0\x80", {X, X, X}, {0xD800}},    // a lone surrogate
-      {"\xE2\x82", {X, X}, {}},                 // cut off
-      {"\xE2(\xAC", {X, '(', X}, {}},           // no continuation byte
+      {"\xC0\xAF", {X, X}, {}},                // overlong '/'
+      {"\xE0\x80\xAF", {X, X, X}, {}},         // overlong, three bytes
+      {"\xF0\x80\x80\xAF", {X, X, X, X}, {}},  // overlong, four bytes
+      {"\xF4\x90\x80\x80", {X, X, X, X}, {}},  // above U+10FFFF
+      {"\xED\xA0\x80", {X, X, X}, {0xD800}},   // a lone surrogate
+      {"\xE2\x82", {X, X}, {}},                // cut off
+      {"\xE2(\xAC", {X, '(', X}, {}},          // no continuation byte
       {"\xFF\xFE", {X, X}, {}},
   };
   for (const auto& c : cases) {
@@ -48,12 +48,14 @@ TEST(UnicodeText, DecodesEachSequenceOrRefusesItByOneByte) {
 }
 
 TEST(UnicodeText, EncodesWhatItDecodes) {
-  for (const char32_t c : {char32_t{0}, char32_t{0x7F}, char32_t{0x80}, char32_t{0x7FF}, char32_t{0x800},
-                           char32_t{0xD800}, char32_t{0xFFFD}, char32_t{0x10000}, char32_t{0x10FFFF}}) {
+  for (const char32_t c :
+       {char32_t{0}, char32_t{0x7F}, char32_t{0x80}, char32_t{0x7FF}, char32_t{0x800},
+        char32_t{0xD800}, char32_t{0xFFFD}, char32_t{0x10000}, char32_t{0x10FFFF}}) {
     std::string bytes;
     AppendUtf8(bytes, c);
     size_t i = 0;
-    EXPECT_EQ(NextCodePoint(bytes, i, Surrogates::kCarried), c) << std::hex << static_cast<uint32_t>(c);
+    EXPECT_EQ(NextCodePoint(bytes, i, Surrogates::kCarried), c)
+        << std::hex << static_cast<uint32_t>(c);
     EXPECT_EQ(i, bytes.size());
   }
   std::vector<char16_t> units;

@@ -1,7 +1,7 @@
 // The commands end to end on Windows: backslash paths in the report, a name
 // the code page cannot hold found, digested and moved exactly.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -62,7 +62,8 @@ TEST_F(Win32Commands, HashListThenTestRunThenMove) {
 
   FakeFrontEnd mover(tree_.Path() + "\\");
   ScanForDuplicates(mover, AppPath(), ScanMode::Move);
-  EXPECT_EQ(ReadWholeFile(AppPath() + "DeleteTextures.txt"), expectedReport) << "no doubled backslash";
+  EXPECT_EQ(ReadWholeFile(AppPath() + "DeleteTextures.txt"), expectedReport)
+      << "no doubled backslash";
   EXPECT_FALSE(Exists(outside));
   EXPECT_FALSE(Exists(tree_ / "copy.dds"));
   EXPECT_TRUE(Exists(tree_ / "other.dds"));
@@ -75,18 +76,22 @@ TEST_F(Win32Commands, WhatTheBinRefusesStaysListedAndCounted) {
   class RefusingBin final : public EnvWrapper {
    public:
     RefusingBin() : EnvWrapper(Env::Default()) {}
-    TrashResult MoveToTrash(const std::string&) override { return {false, "its drive has no recycle bin"}; }
+    TrashResult MoveToTrash(const std::string&) override {
+      return {false, "its drive has no recycle bin"};
+    }
   } env;
   data_.WriteFile("HashList.db", "900150983cd24fb0d6963f7d28e17f72\r\n");
   FakeFrontEnd mover(tree_.Path());
   ScanForDuplicates(mover, AppPath(), ScanMode::Move, env);
   EXPECT_TRUE(Exists(tree_ / "copy.dds"));
-  EXPECT_EQ(ReadWholeFile(AppPath() + "DeleteTextures.txt"), EncodeToCodePage((tree_ / "copy.dds") + "\r\n"));
+  EXPECT_EQ(ReadWholeFile(AppPath() + "DeleteTextures.txt"),
+            EncodeToCodePage((tree_ / "copy.dds") + "\r\n"));
   EXPECT_EQ(mover.notices, std::vector<std::string>{"Done! DeleteTextures.txt was created"});
-  EXPECT_EQ(mover.warnings, std::vector<std::string>{"1 of 1 duplicate stayed in place; the first, \"" +
-                                                     (tree_ / "copy.dds") +
-                                                     "\": its drive has no recycle bin. DeleteTextures.txt lists all "
-                                                     "duplicates."});
+  EXPECT_EQ(mover.warnings,
+            std::vector<std::string>{
+                "1 of 1 duplicate stayed in place; the first, \"" + (tree_ / "copy.dds") +
+                "\": its drive has no recycle bin. DeleteTextures.txt lists all "
+                "duplicates."});
 }
 
 // A folder link (a junction or symbolic link) inside the chosen folder that
@@ -109,8 +114,9 @@ TEST_F(Win32Commands, WhatAFolderLinkLeadsOutToStays) {
   EXPECT_TRUE(Exists(source_ / "Sub\\two.DDS")) << "the reference tree stays whole";
   EXPECT_FALSE(Exists(tree_ / "copy.dds"));
   ASSERT_EQ(mover.warnings.size(), 1u);
-  EXPECT_EQ(mover.warnings[0], "1 of 2 duplicates stayed in place; the first, \"" + behind +
-                                   "\": it lies outside the chosen folder. DeleteTextures.txt lists all duplicates.");
+  EXPECT_EQ(mover.warnings[0],
+            "1 of 2 duplicates stayed in place; the first, \"" + behind +
+                "\": it lies outside the chosen folder. DeleteTextures.txt lists all duplicates.");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The listing and the texture search over FindFirstFileW / FindNextFileW:
 // the attribute filter with real hidden and system bits, long names only,
 // and full paths with one backslash between folder and name.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
@@ -28,7 +28,8 @@ Entries ListAll(const std::string& folder, const std::string& mask, uint32_t att
   Entries entries;
   TDirectorySearch search;
   TSearchRec rec;
-  for (int result = search.FindFirst(folder, mask, attrMask, rec); result == 0; result = search.FindNext(rec)) {
+  for (int result = search.FindFirst(folder, mask, attrMask, rec); result == 0;
+       result = search.FindNext(rec)) {
     entries.emplace_back(rec.Name, rec.Attr & (faReadOnly | faHidden | faSysFile | faDirectory));
   }
   std::sort(entries.begin(), entries.end());
@@ -66,8 +67,10 @@ TEST_F(Win32Listing, AttributeFilterTable) {
         {"plain.dds", 0},
         {"readonly.dds", faReadOnly},
         {"system.dds", faSysFile}}},
-      {kFilePassMask & ~faHidden, {{"plain.dds", 0}, {"readonly.dds", faReadOnly}, {"system.dds", faSysFile}}},
-      {kFilePassMask & ~faSysFile, {{"hidden.dds", faHidden}, {"plain.dds", 0}, {"readonly.dds", faReadOnly}}},
+      {kFilePassMask & ~faHidden,
+       {{"plain.dds", 0}, {"readonly.dds", faReadOnly}, {"system.dds", faSysFile}}},
+      {kFilePassMask & ~faSysFile,
+       {{"hidden.dds", faHidden}, {"plain.dds", 0}, {"readonly.dds", faReadOnly}}},
       // Folder pass: everything, the folder x.dds included.
       {kFolderPassMask,
        {{"hidden.dds", faHidden},
@@ -109,7 +112,8 @@ TEST_F(Win32Listing, FindFilesGivesBackslashPathsInPreOrder) {
                                              Folder() + "readonly.dds", Folder() + "system.dds"}));
     std::vector<std::string> below(lines.begin() + 4, lines.end());
     std::sort(below.begin(), below.end());
-    EXPECT_EQ(below, (std::vector<std::string>{Folder() + "Hidden folder\\deep.DDS", Folder() + "x.dds\\inner.dds"}));
+    EXPECT_EQ(below, (std::vector<std::string>{Folder() + "Hidden folder\\deep.DDS",
+                                               Folder() + "x.dds\\inner.dds"}));
   }
 }
 

@@ -1,8 +1,8 @@
 // Opening files with the sharing modes of CreateFileW: a reader shares with
 // readers only, a writer with nobody, and the failures carry the system's
 // text.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -23,7 +23,8 @@ using testing::TempDir;
 class OtherHandle {
  public:
   OtherHandle(const std::string& path, DWORD access, DWORD sharing)
-      : handle_(CreateFileW(win32::Widen(path).c_str(), access, sharing, nullptr, OPEN_EXISTING, 0, nullptr)),
+      : handle_(CreateFileW(win32::Widen(path).c_str(), access, sharing, nullptr, OPEN_EXISTING, 0,
+                            nullptr)),
         error_(GetLastError()) {}
   ~OtherHandle() {
     if (Opened()) CloseHandle(handle_);
@@ -75,7 +76,8 @@ TEST(Win32FileStream, MissingFileNamesTheFullPath) {
     TFileStream stream(dir / "missing.dds");
     FAIL();
   } catch (const EFOpenError& error) {
-    EXPECT_EQ(error.what(), "Cannot open file \"" + (dir / "missing.dds") + "\". " + SystemErrorText(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(error.what(), "Cannot open file \"" + (dir / "missing.dds") + "\". " +
+                                SystemErrorText(ERROR_FILE_NOT_FOUND));
   }
 }
 
@@ -116,7 +118,9 @@ TEST(Win32AtomicFileWriter, CreateFailuresKeepTheOldFile) {
   const struct {
     std::string path;
     DWORD error;
-  } cases[] = {{held, ERROR_SHARING_VIOLATION}, {readOnly, ERROR_ACCESS_DENIED}, {dir / "no\\such\\x.txt", ERROR_PATH_NOT_FOUND}};
+  } cases[] = {{held, ERROR_SHARING_VIOLATION},
+               {readOnly, ERROR_ACCESS_DENIED},
+               {dir / "no\\such\\x.txt", ERROR_PATH_NOT_FOUND}};
   for (const auto& c : cases) {
     try {
       TAtomicFileWriter writer(c.path);
@@ -124,7 +128,8 @@ TEST(Win32AtomicFileWriter, CreateFailuresKeepTheOldFile) {
       writer.Commit();
       ADD_FAILURE() << c.path << " was replaced";
     } catch (const EFCreateError& error) {
-      EXPECT_EQ(error.what(), "Cannot create file \"" + c.path + "\". " + SystemErrorText(static_cast<int>(c.error)));
+      EXPECT_EQ(error.what(), "Cannot create file \"" + c.path + "\". " +
+                                  SystemErrorText(static_cast<int>(c.error)));
     }
   }
   EXPECT_EQ(ReadWholeFile(held), "held");

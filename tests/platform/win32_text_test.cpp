@@ -1,7 +1,7 @@
 // Line comparison through CompareStringW, the ANSI code page of the system,
 // and the program folder and full paths of Windows.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -40,9 +40,23 @@ TEST(Win32Collation, CompareStringWIgnoresCase) {
 }
 
 TEST(Win32Collation, KeysAgreeWithCompareLinesOnEveryPair) {
-  const std::vector<std::string> lines = {"",       "a",          "A",      "b",    "ab",          "a-b",
-                                          "a b",    "10",         "9",      "_",    "C:\\x\\y.dds", "C:\\X\\Y.DDS",
-                                          "\xC3\xA9", "\xC3\x89", "e",      "\xCE\xA9.dds", "\xED\xA0\x80"};
+  const std::vector<std::string> lines = {"",
+                                          "a",
+                                          "A",
+                                          "b",
+                                          "ab",
+                                          "a-b",
+                                          "a b",
+                                          "10",
+                                          "9",
+                                          "_",
+                                          "C:\\x\\y.dds",
+                                          "C:\\X\\Y.DDS",
+                                          "\xC3\xA9",
+                                          "\xC3\x89",
+                                          "e",
+                                          "\xCE\xA9.dds",
+                                          "\xED\xA0\x80"};
   for (const std::string& a : lines) {
     for (const std::string& b : lines) {
       const int keyOrder = Sign(CollationKey(a).compare(CollationKey(b)));
@@ -60,8 +74,8 @@ TEST(Win32CodePage, ReportWritesCharactersOutsideTheCodePageAsItsSubstitutes) {
   const std::wstring wide = L"C:\\t\\caf\u00E9 \u0416.dds";
   char expected[64] = {};
   BOOL usedDefault = FALSE;
-  const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), expected,
-                                       sizeof expected, nullptr, &usedDefault);
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()),
+                                       expected, sizeof expected, nullptr, &usedDefault);
   ASSERT_GT(size, 0);
   EXPECT_TRUE(usedDefault) << "the code page holds the letter after all: " << CodePageName();
 
@@ -70,8 +84,8 @@ TEST(Win32CodePage, ReportWritesCharactersOutsideTheCodePageAsItsSubstitutes) {
   report.Add("\xE2\x82\xAC");
   report.SaveToFile(dir / "DeleteTextures.txt");
   const std::string bytes = testing::ReadWholeFile(dir / "DeleteTextures.txt");
-  EXPECT_EQ(bytes, std::string(expected, static_cast<size_t>(size)) + "\r\n" + EncodeToCodePage("\xE2\x82\xAC") +
-                       "\r\n");
+  EXPECT_EQ(bytes, std::string(expected, static_cast<size_t>(size)) + "\r\n" +
+                       EncodeToCodePage("\xE2\x82\xAC") + "\r\n");
   if (GetACP() == 1252) {
     EXPECT_EQ(bytes, "C:\\t\\caf\xE9 ?.dds\r\n\x80\r\n");
   }

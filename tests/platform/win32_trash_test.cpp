@@ -1,9 +1,8 @@
 // The recycle-bin removal through SHFileOperationW. Wine carries it out in
 // the freedesktop trash, which the test main has moved to a temporary
 // folder.
-#include <gtest/gtest.h>
 #include <windows.h>
-
+#include <gtest/gtest.h>
 #include <shellapi.h>
 
 #include <optional>
@@ -78,12 +77,16 @@ TEST(Win32RecycleBin, FilesTheBinWouldNotTakeAreRefusedBeforeTheShellIsAsked) {
     std::optional<std::string> refusal;
   } cases[] = {
       {"fixed drive", {DRIVE_FIXED, true, false, std::nullopt, 5 * mb}, std::nullopt},
-      {"fixed drive, file within the bin's size", {DRIVE_FIXED, true, false, 5, 5 * mb}, std::nullopt},
+      {"fixed drive, file within the bin's size",
+       {DRIVE_FIXED, true, false, 5, 5 * mb},
+       std::nullopt},
       {"network share", {DRIVE_REMOTE, true, false, std::nullopt, 1}, kNoBinReason},
       {"removable drive", {DRIVE_REMOVABLE, true, false, std::nullopt, 1}, kNoBinReason},
       {"drive of unknown kind", {DRIVE_UNKNOWN, false, false, std::nullopt, 1}, kNoBinReason},
       {"bin that does not answer", {DRIVE_FIXED, false, false, std::nullopt, 1}, kNoBinReason},
-      {"bin set to delete at once", {DRIVE_FIXED, true, true, std::nullopt, 1}, kDeletesAtOnceReason},
+      {"bin set to delete at once",
+       {DRIVE_FIXED, true, true, std::nullopt, 1},
+       kDeletesAtOnceReason},
       {"file larger than the bin", {DRIVE_FIXED, true, false, 5, 5 * mb + 1}, kTooLargeReason},
   };
   for (const auto& c : cases) EXPECT_EQ(RecycleRefusal(c.facts), c.refusal) << c.what;
@@ -105,8 +108,8 @@ TEST(Win32RecycleBin, TheTestFoldersDriveHasABinThatTakesTheFile) {
 TEST(Win32RecycleBin, FileHeldOpenStillExists) {
   TempDir dir;
   const std::string path = dir.WriteFile("held.dds", "x");
-  const HANDLE held = CreateFileW(win32::Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
+  const HANDLE held = CreateFileW(win32::Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_TRUE(FileExistsFollowingLinks(path));
   CloseHandle(held);

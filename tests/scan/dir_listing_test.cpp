@@ -21,24 +21,36 @@ TEST(MatchesMask, Table) {
     bool matches;
   };
   const Case cases[] = {
-      {"a.dds", "*.dds", true},      {"A.DDS", "*.dds", true},    {"b.Dds", "*.DDS", true},
-      {"c.dds.bak", "*.dds", false}, {"dds", "*.dds", false},     {".dds", "*.dds", true},
-      {"a.dds.dds", "*.dds", true},  {"noext", "*.*", true},      {"a.b.c", "*.*", true},
-      {"abc", "a?c", true},          {"ac", "a?c", false},        {"aXbXc", "a*b*c", true},
-      {"aXbXcX", "a*b*c", false},    {"name", "", false},         {"", "*", true},
+      {"a.dds", "*.dds", true},
+      {"A.DDS", "*.dds", true},
+      {"b.Dds", "*.DDS", true},
+      {"c.dds.bak", "*.dds", false},
+      {"dds", "*.dds", false},
+      {".dds", "*.dds", true},
+      {"a.dds.dds", "*.dds", true},
+      {"noext", "*.*", true},
+      {"a.b.c", "*.*", true},
+      {"abc", "a?c", true},
+      {"ac", "a?c", false},
+      {"aXbXc", "a*b*c", true},
+      {"aXbXcX", "a*b*c", false},
+      {"name", "", false},
+      {"", "*", true},
       {"\xC3\xA9.dds", "*.dds", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches) << '"' << c.name << "\" against \"" << c.mask << '"';
+    EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches)
+        << '"' << c.name << "\" against \"" << c.mask << '"';
   }
 }
 
-std::vector<std::pair<std::string, uint32_t>> ListAll(const std::string& folder, const std::string& mask,
-                                                      uint32_t attrMask) {
+std::vector<std::pair<std::string, uint32_t>> ListAll(const std::string& folder,
+                                                      const std::string& mask, uint32_t attrMask) {
   std::vector<std::pair<std::string, uint32_t>> entries;
   TDirectorySearch search;
   TSearchRec rec;
-  for (int result = search.FindFirst(folder, mask, attrMask, rec); result == 0; result = search.FindNext(rec)) {
+  for (int result = search.FindFirst(folder, mask, attrMask, rec); result == 0;
+       result = search.FindNext(rec)) {
     entries.emplace_back(rec.Name, rec.Attr);
   }
   std::sort(entries.begin(), entries.end());
@@ -55,14 +67,14 @@ TEST(TDirectorySearch, AttributeFilter) {
 
   EXPECT_EQ(ListAll(folder, "*.dds", kFilePassMask),
             (Entries{{".hidden.dds", faArchive | faHidden}, {"plain.dds", faArchive}}));
-  EXPECT_EQ(ListAll(folder, "*.*", kFolderPassMask),
-            (Entries{{".", faDirectory | faHidden},
-                     {"..", faDirectory | faHidden},
-                     {".hidden.dds", faArchive | faHidden},
-                     {"plain.dds", faArchive},
-                     {"sub.dds", faDirectory}}));
+  EXPECT_EQ(ListAll(folder, "*.*", kFolderPassMask), (Entries{{".", faDirectory | faHidden},
+                                                              {"..", faDirectory | faHidden},
+                                                              {".hidden.dds", faArchive | faHidden},
+                                                              {"plain.dds", faArchive},
+                                                              {"sub.dds", faDirectory}}));
   // Without the hidden bit in the mask, hidden entries are skipped.
-  EXPECT_EQ(ListAll(folder, "*.dds", kFilePassMask & ~faHidden), (Entries{{"plain.dds", faArchive}}));
+  EXPECT_EQ(ListAll(folder, "*.dds", kFilePassMask & ~faHidden),
+            (Entries{{"plain.dds", faArchive}}));
 }
 
 TEST(TDirectorySearch, ErrorsAndClosing) {
@@ -70,7 +82,8 @@ TEST(TDirectorySearch, ErrorsAndClosing) {
   TDirectorySearch search;
   TSearchRec rec;
   EXPECT_EQ(search.FindFirst(dir / "missing/", "*", kFolderPassMask, rec), ENOENT);
-  EXPECT_NE(search.FindFirst(dir.Path() + "/", "*.dds", kFilePassMask, rec), 0) << "nothing matches";
+  EXPECT_NE(search.FindFirst(dir.Path() + "/", "*.dds", kFilePassMask, rec), 0)
+      << "nothing matches";
   dir.WriteFile("a.dds", "");
   ASSERT_EQ(search.FindFirst(dir.Path() + "/", "*.dds", kFilePassMask, rec), 0);
   EXPECT_EQ(rec.Name, "a.dds");

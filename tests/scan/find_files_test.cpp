@@ -2,9 +2,8 @@
 // tree of their own (a folder that cannot be listed).
 #include "scan/find_files.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,8 +47,8 @@ class FindFilesTree : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"A.DDS", "b.Dds", "c.dds.bak", ".h.dds", "readme.txt", "bad\xFF.dds",
-                             ".cache/in-cache.dds", ".svn/in-svn.dds", "x.dds/inner.dds", "F/f1.dds",
-                             "F/f2.dds", "F/S1/s1.dds", "F/S2/s2.dds"}) {
+                             ".cache/in-cache.dds", ".svn/in-svn.dds", "x.dds/inner.dds",
+                             "F/f1.dds", "F/f2.dds", "F/S1/s1.dds", "F/S2/s2.dds"}) {
       dir_.WriteFile(name, name);
     }
     ASSERT_EQ(mkfifo((dir_ / "fifo.dds").c_str(), 0644), 0);
@@ -101,7 +100,8 @@ TEST_F(FindFilesTree, WhatIsListed) {
   }
   // F and the link F-link are one folder, searched once: its files are
   // listed under whichever of the two names the listing gave first.
-  const std::string under = std::count(found.begin(), found.end(), Root() + "/F/f1.dds") == 1 ? "F/" : "F-link/";
+  const std::string under =
+      std::count(found.begin(), found.end(), Root() + "/F/f1.dds") == 1 ? "F/" : "F-link/";
   for (const char* file : {"f1.dds", "f2.dds", "S1/s1.dds", "S2/s2.dds"}) {
     for (const char* name : {"F/", "F-link/"}) {
       const std::string path = Root() + "/" + name + file;
@@ -109,7 +109,8 @@ TEST_F(FindFilesTree, WhatIsListed) {
     }
     ++listed;
   }
-  EXPECT_EQ(found.size(), listed) << "nothing beyond the rows above: " << ::testing::PrintToString(found);
+  EXPECT_EQ(found.size(), listed) << "nothing beyond the rows above: "
+                                  << ::testing::PrintToString(found);
   // The path found opens the file it names (digest: md5sum of its content).
   EXPECT_EQ(GetFileHash(Root() + "/bad\xFF.dds"), "352c986880dfb160e420e49a29399ffe");
 }
@@ -163,8 +164,9 @@ TEST(FindFiles, FolderWithoutReadPermissionIsPassedOverSilently) {
   fs::directory_iterator probe(dir / "locked", ec);
   if (!ec) {
     fs::permissions(dir / "locked", fs::perms::owner_all);
-    GTEST_SKIP() << "permissions do not stop this user (root); "
-                    "FoldersThatCannotBeListedAreCountedWithTheFirstAndItsReason runs as user 65534";
+    GTEST_SKIP()
+        << "permissions do not stop this user (root); "
+           "FoldersThatCannotBeListedAreCountedWithTheFirstAndItsReason runs as user 65534";
   }
   EXPECT_EQ(Found(dir.Path()), std::vector<std::string>{dir / "open/a.dds"});
   fs::permissions(dir / "locked", fs::perms::owner_all);
@@ -291,7 +293,8 @@ TEST(FindFiles, LinkDiamondsSearchEachFolderOnce) {
     options.report = &report;
     FindFiles(list, start, "*.dds", options);
     const bool fromTop = start == dir.Path();
-    EXPECT_EQ(report.foldersListed, static_cast<uint64_t>(kLevels + 1 + (fromTop ? 1 : 0))) << start;
+    EXPECT_EQ(report.foldersListed, static_cast<uint64_t>(kLevels + 1 + (fromTop ? 1 : 0)))
+        << start;
     // Every texture once, under whichever name reached it first.
     std::set<std::string> contents;
     for (const std::string& path : list.Lines()) contents.insert(testing::ReadWholeFile(path));
@@ -306,10 +309,12 @@ TEST(FindFiles, LinkDiamondsSearchEachFolderOnce) {
 class FailingListing : public EnvWrapper {
  public:
   FailingListing(std::string folder, int entriesBeforeFailure)
-      : EnvWrapper(Env::Default()), folder_(std::move(folder)), entriesBeforeFailure_(entriesBeforeFailure) {}
+      : EnvWrapper(Env::Default()),
+        folder_(std::move(folder)),
+        entriesBeforeFailure_(entriesBeforeFailure) {}
 
-  int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask, uint32_t attrMask,
-                TSearchRec& rec) override {
+  int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask,
+                uint32_t attrMask, TSearchRec& rec) override {
     failing_ = folder == folder_;
     delivered_ = 0;
     if (failing_ && entriesBeforeFailure_ == 0) return EIO;
@@ -348,8 +353,8 @@ TEST(FindFiles, ListingThatFailsIsReportedAndTheRestSearched) {
   {
     TDirectorySearch listing;
     TSearchRec rec;
-    for (int r = listing.FindFirst(dir / "b/", "*", kFolderPassMask, rec); r == 0 && firstOfB.size() < 3;
-         r = listing.FindNext(rec)) {
+    for (int r = listing.FindFirst(dir / "b/", "*", kFolderPassMask, rec);
+         r == 0 && firstOfB.size() < 3; r = listing.FindNext(rec)) {
       firstOfB.push_back(rec.Name);
     }
   }
@@ -370,8 +375,8 @@ TEST(FindFiles, ListingThatFailsIsReportedAndTheRestSearched) {
     options.env = &env;
     FindFiles(list, dir.Path(), "*.dds", options);
 
-    std::set<std::string> expected = {dir / "a/a.dds", dir / "b/b1.dds", dir / "b/b2.dds", dir / "b/b3.dds",
-                                      dir / "c/c.dds", dir / "c/d/d.dds"};
+    std::set<std::string> expected = {dir / "a/a.dds",  dir / "b/b1.dds", dir / "b/b2.dds",
+                                      dir / "b/b3.dds", dir / "c/c.dds",  dir / "c/d/d.dds"};
     if (std::string(c.folder) == "c") {
       expected.erase(dir / "c/c.dds");
       expected.erase(dir / "c/d/d.dds");
@@ -399,8 +404,8 @@ std::string SearchedAsNobody(const std::string& folder) {
   FindFiles(list, folder, "*.dds", options);
   std::string text;
   for (const std::string& path : list.Lines()) text += path + "\n";
-  return text + "passed over " + std::to_string(report.foldersPassedOver) + ", first " + report.firstPassedOver +
-         ": " + report.firstReason;
+  return text + "passed over " + std::to_string(report.foldersPassedOver) + ", first " +
+         report.firstPassedOver + ": " + report.firstReason;
 }
 
 TEST(FindFiles, FoldersThatCannotBeListedAreCountedWithTheFirstAndItsReason) {
@@ -417,9 +422,10 @@ TEST(FindFiles, FoldersThatCannotBeListedAreCountedWithTheFirstAndItsReason) {
 
   const auto whole = RunAsNobody([&] { return SearchedAsNobody(dir / "tree"); });
   if (!whole) GTEST_SKIP() << "cannot run a child as user 65534 here";
-  EXPECT_EQ(*whole, dir / "tree/open/a.dds" + "\n" + "passed over 2, first " + dir /
-                        (whole->find("first " + dir / "tree/locked") != std::string::npos ? "tree/locked"
-                                                                                           : "tree/passable") +
+  EXPECT_EQ(*whole, dir / "tree/open/a.dds" + "\n" + "passed over 2, first " +
+                        dir / (whole->find("first " + dir / "tree/locked") != std::string::npos
+                                   ? "tree/locked"
+                                   : "tree/passable") +
                         ": Permission denied");
 
   // The chosen folder itself.

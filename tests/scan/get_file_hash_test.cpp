@@ -2,9 +2,8 @@
 // caller, and a file larger than 4 GiB.
 #include "scan/get_file_hash.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -99,7 +98,8 @@ TEST(GetFileHash, PositionsBeyond4GiB) {
   TIdFileStream stream(file);
   TIdHashMessageDigest5 md5;
   EXPECT_EQ(stream.Size(), (int64_t{1} << 32) + 16);
-  EXPECT_EQ(md5.HashStreamAsHex(stream, int64_t{1} << 32, -1), md5.HashStringAsHex("0123456789abcdef"));
+  EXPECT_EQ(md5.HashStreamAsHex(stream, int64_t{1} << 32, -1),
+            md5.HashStringAsHex("0123456789abcdef"));
   EXPECT_EQ(md5.HashStreamAsHex(stream, (int64_t{1} << 32) - 4, 8),
             md5.HashStringAsHex(std::string(4, '\0') + "0123"));
 }

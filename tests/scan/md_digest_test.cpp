@@ -160,7 +160,8 @@ TEST(MdDigest, HexForms) {
 TEST(MdDigest, TextEncodings) {
   TIdHashMessageDigest5 md5;
   // References: `iconv -t UTF-16LE | md5sum`.
-  EXPECT_EQ(md5.HashStringAsHex("abc", TIdTextEncoding::Utf16LE), "CE1473CF80C6B3FDA8E3DFC006ADC315");
+  EXPECT_EQ(md5.HashStringAsHex("abc", TIdTextEncoding::Utf16LE),
+            "CE1473CF80C6B3FDA8E3DFC006ADC315");
   EXPECT_EQ(md5.HashStringAsHex("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", TIdTextEncoding::Utf16LE),
             "F8B671BF839AA1161298330A497DD11A");
   EXPECT_EQ(EncodeText("a\xFF", TIdTextEncoding::Utf16LE), (TIdBytes{'a', 0, 0xFD, 0xFF}));

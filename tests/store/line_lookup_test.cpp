@@ -20,20 +20,30 @@ TEST(LineLookup, AnswersAsTheLinearScanDoes) {
            "900150983CD24FB0D6963F7D28E17F72",   // a digest in capitals
            "0cc175b9c0f1b6a831c399e269772661 ",  // trailing blank
            "f96b697d7cb7938d525a2f31aaf161d0",
-           "abc",                                // short hexadecimal line
+           "abc",  // short hexadecimal line
            "not a digest",
            "",
-           "d41d8cd9\xc2\xad" "8f00b204e9800998ecf8427e",  // soft hyphen: ignorable
+           "d41d8cd9\xc2\xad"
+           "8f00b204e9800998ecf8427e",  // soft hyphen: ignorable
            "C:\\Textures\\Stone.dds",
        }) {
     lines.Add(line);
   }
   const LineLookup lookup(lines);
   for (const char* query : {
-           "900150983cd24fb0d6963f7d28e17f72", "900150983CD24FB0D6963F7D28E17F72",
-           "0cc175b9c0f1b6a831c399e269772661", "0cc175b9c0f1b6a831c399e269772661 ",
-           "F96B697D7CB7938D525A2F31AAF161D0", "ABC", "ab", "NOT A DIGEST", "", " ",
-           "d41d8cd98f00b204e9800998ecf8427e", "c:\\textures\\stone.DDS", "c:\\textures",
+           "900150983cd24fb0d6963f7d28e17f72",
+           "900150983CD24FB0D6963F7D28E17F72",
+           "0cc175b9c0f1b6a831c399e269772661",
+           "0cc175b9c0f1b6a831c399e269772661 ",
+           "F96B697D7CB7938D525A2F31AAF161D0",
+           "ABC",
+           "ab",
+           "NOT A DIGEST",
+           "",
+           " ",
+           "d41d8cd98f00b204e9800998ecf8427e",
+           "c:\\textures\\stone.DDS",
+           "c:\\textures",
            "00000000000000000000000000000000",
        }) {
     EXPECT_EQ(lookup.Contains(query), lines.IndexOf(query) >= 0) << '"' << query << '"';
@@ -92,7 +102,9 @@ struct LocaleCase {
     queries.insert(queries.end(), {InCase(line, tolower), InCase(line, toupper), line});
     queries.push_back(RandomHex(random, line.size()));
   }
-  lines.Add("dd\xC2\xAD" "FF");  // an ignorable character between the pairs
+  lines.Add(
+      "dd\xC2\xAD"
+      "FF");  // an ignorable character between the pairs
   queries.insert(queries.end(), {"ddff", "DDFF", "dDfF"});
   const LineLookup lookup(lines);
   int mismatches = 0;
@@ -113,11 +125,12 @@ struct LocaleCase {
 TEST(LineLookupDeathTest, AnswersAsTheLinearScanInEveryLocale) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const LocaleCase locales[] = {
-      {"C.UTF-8", "root"}, {"de_DE.UTF-8", "de_DE"}, {"da_DK.UTF-8", "da_DK"},
+      {"C.UTF-8", "root"},      {"de_DE.UTF-8", "de_DE"}, {"da_DK.UTF-8", "da_DK"},
       {"nb_NO.UTF-8", "nb_NO"}, {"cy_GB.UTF-8", "cy_GB"}, {"tr_TR.UTF-8", "tr_TR"},
   };
   for (const LocaleCase& locale : locales) {
-    EXPECT_EXIT(CompareWithTheLinearScan(locale), ::testing::ExitedWithCode(0), "") << locale.posixName;
+    EXPECT_EXIT(CompareWithTheLinearScan(locale), ::testing::ExitedWithCode(0), "")
+        << locale.posixName;
   }
 }
 

@@ -43,8 +43,7 @@ using namespace std::string_literals;
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadFromFileTest,
     ::testing::Values(
-        LoadCase{"EmptyFile", "", {}},
-        LoadCase{"LastLineWithoutBreak", "A\r\nB", {"A", "B"}},
+        LoadCase{"EmptyFile", "", {}}, LoadCase{"LastLineWithoutBreak", "A\r\nB", {"A", "B"}},
         LoadCase{"FinalBreakAddsNoLine", "A\r\nB\r\n", {"A", "B"}},
         LoadCase{"DoubleFinalBreakAddsOneEmptyLine", "A\r\nB\r\n\r\n", {"A", "B", ""}},
         LoadCase{"LoneBreakIsOneEmptyLine", "\r\n", {""}},
@@ -56,23 +55,72 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"NulEndsCodePageText", "A\r\nB\0C\r\nD"s, {"A", "B"}},
         LoadCase{"Utf8WithoutMarkReadAsCodePage", "caf\xC3\xA9\r\n", {"caf\xC3\xA9"}},
         LoadCase{"CodePageKeepsBytesThatAreNotUtf8", "caf\xE9\r\n\xFF", {"caf\xE9", "\xFF"}},
-        LoadCase{"Utf8MarkIsSkipped", "\xEF\xBB\xBF" "A\r\nB", {"A", "B"}},
+        LoadCase{"Utf8MarkIsSkipped",
+                 "\xEF\xBB\xBF"
+                 "A\r\nB",
+                 {"A", "B"}},
         LoadCase{"Utf8MarkAlone", "\xEF\xBB\xBF", {}},
-        LoadCase{"Utf8MarkWithNul", "\xEF\xBB\xBF" "A\r\nB\0C"s, {"A", "B"}},
-        LoadCase{"Utf8MarkWithBadByteEmptiesAll", "\xEF\xBB\xBF" "A\r\nB\xFF\r\nC", {}},
-        LoadCase{"Utf8MarkWithCutOffSequence", "\xEF\xBB\xBF" "A\xC3", {}},
-        LoadCase{"Utf8MarkWithOverlongForm", "\xEF\xBB\xBF" "\xC0\xAF", {}},
-        LoadCase{"Utf8MarkWithSurrogate", "\xEF\xBB\xBF" "\xED\xA0\x80", {}},
-        LoadCase{"Utf8MarkWithValueAbove10FFFF", "\xEF\xBB\xBF" "\xF4\x90\x80\x80", {}},
-        LoadCase{"Utf8MarkWithBadByteAfterNul", "\xEF\xBB\xBF" "A\0\xFF"s, {}},
-        LoadCase{"Utf8MarkWithFourByteCharacter", "\xEF\xBB\xBF" "\xF0\x9F\x98\x80", {"\xF0\x9F\x98\x80"}},
-        LoadCase{"Utf16LittleEndian", "\xFF\xFE" "A\0\r\0\n\0\xE9\0"s, {"A", "\xC3\xA9"}},
-        LoadCase{"Utf16LittleEndianOddByteDropped", "\xFF\xFE" "A\0\n\0B"s, {"A"}},
-        LoadCase{"Utf16BigEndian", "\xFE\xFF" "\0A\0\n\x04\x1F"s, {"A", "\xD0\x9F"}},
+        LoadCase{"Utf8MarkWithNul",
+                 "\xEF\xBB\xBF"
+                 "A\r\nB\0C"s,
+                 {"A", "B"}},
+        LoadCase{"Utf8MarkWithBadByteEmptiesAll",
+                 "\xEF\xBB\xBF"
+                 "A\r\nB\xFF\r\nC",
+                 {}},
+        LoadCase{"Utf8MarkWithCutOffSequence",
+                 "\xEF\xBB\xBF"
+                 "A\xC3",
+                 {}},
+        LoadCase{"Utf8MarkWithOverlongForm",
+                 "\xEF\xBB\xBF"
+                 "\xC0\xAF",
+                 {}},
+        LoadCase{"Utf8MarkWithSurrogate",
+                 "\xEF\xBB\xBF"
+                 "\xED\xA0\x80",
+                 {}},
+        LoadCase{"Utf8MarkWithValueAbove10FFFF",
+                 "\xEF\xBB\xBF"
+                 "\xF4\x90\x80\x80",
+                 {}},
+        LoadCase{"Utf8MarkWithBadByteAfterNul",
+                 "\xEF\xBB\xBF"
+                 "A\0\xFF"s,
+                 {}},
+        LoadCase{"Utf8MarkWithFourByteCharacter",
+                 "\xEF\xBB\xBF"
+                 "\xF0\x9F\x98\x80",
+                 {"\xF0\x9F\x98\x80"}},
+        LoadCase{"Utf16LittleEndian",
+                 "\xFF\xFE"
+                 "A\0\r\0\n\0\xE9\0"s,
+                 {"A", "\xC3\xA9"}},
+        LoadCase{"Utf16LittleEndianOddByteDropped",
+                 "\xFF\xFE"
+                 "A\0\n\0B"s,
+                 {"A"}},
+        LoadCase{"Utf16BigEndian",
+                 "\xFE\xFF"
+                 "\0A\0\n\x04\x1F"s,
+                 {"A", "\xD0\x9F"}},
         LoadCase{"Utf16MarkAlone", "\xFE\xFF", {}},
-        LoadCase{"Utf16SurrogatePair", "\xFF\xFE" "\x3D\xD8\x00\xDE"s, {"\xF0\x9F\x98\x80"}},
-        LoadCase{"Utf16LoneSurrogates", "\xFF\xFE" "\x00\xD8" "A\0" "\x00\xDC"s, {"\xEF\xBF\xBD" "A" "\xEF\xBF\xBD"}},
-        LoadCase{"Utf16NulEndsText", "\xFF\xFE" "A\0\0\0B\0"s, {"A"}}),
+        LoadCase{"Utf16SurrogatePair",
+                 "\xFF\xFE"
+                 "\x3D\xD8\x00\xDE"s,
+                 {"\xF0\x9F\x98\x80"}},
+        LoadCase{"Utf16LoneSurrogates",
+                 "\xFF\xFE"
+                 "\x00\xD8"
+                 "A\0"
+                 "\x00\xDC"s,
+                 {"\xEF\xBF\xBD"
+                  "A"
+                  "\xEF\xBF\xBD"}},
+        LoadCase{"Utf16NulEndsText",
+                 "\xFF\xFE"
+                 "A\0\0\0B\0"s,
+                 {"A"}}),
     [](const ::testing::TestParamInfo<LoadCase>& param) { return std::string(param.param.name); });
 
 TEST(LoadFromFile, MissingFileRaisesOpenErrorAndKeepsTheList) {
@@ -83,7 +131,8 @@ TEST(LoadFromFile, MissingFileRaisesOpenErrorAndKeepsTheList) {
     list.LoadFromFile(dir / "missing.db");
     FAIL() << "no exception";
   } catch (const EFOpenError& error) {
-    EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + dir / "missing.db" + "\". No such file or directory");
+    EXPECT_EQ(std::string(error.what()),
+              "Cannot open file \"" + dir / "missing.db" + "\". No such file or directory");
   }
   EXPECT_EQ(list.Lines(), Lines{"kept"});
 }
@@ -115,7 +164,8 @@ TEST(LoadFromFile, FileLargerThanMemoryIsReportedInWords) {
     message = e.what();
   }
   setrlimit(RLIMIT_AS, &saved);
-  EXPECT_EQ(message, "Out of memory reading file \"" + path + "\" (" + std::to_string(kSize) + " bytes)");
+  EXPECT_EQ(message,
+            "Out of memory reading file \"" + path + "\" (" + std::to_string(kSize) + " bytes)");
   EXPECT_EQ(list.Lines(), Lines{"kept"});
 #endif
 }
@@ -179,7 +229,8 @@ TEST(SaveToFile, MissingFolderRaisesCreateError) {
     list.SaveToFile(path);
     FAIL() << "no exception";
   } catch (const EFCreateError& error) {
-    EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + path + "\". No such file or directory");
+    EXPECT_EQ(std::string(error.what()),
+              "Cannot create file \"" + path + "\". No such file or directory");
   }
 }
 

@@ -1,5 +1,7 @@
 // The string list in memory: lookup, sorted insertion, sorting, copying and
 // SortUnique, all under the one line comparison.
+#include "store/string_list.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "store/string_list.h"
 
 namespace morvalin {
 namespace {
@@ -28,7 +29,8 @@ const std::string d2 = "5d41402abc4b2a76b9719d911017c592";
 const std::string d3 = "d41d8cd98f00b204e9800998ecf8427e";
 
 std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return std::toupper(c); });
   return text;
 }
 
@@ -93,15 +95,19 @@ TEST(Add, SortedListWithOtherDuplicateRules) {
 TEST(Sort, PathsSortIgnoringCase) {
   TStringList list = ListOf({"/t/Banana.dds", "/t/cherry.dds", "/t/apple.dds", "/t/Apricot.dds"});
   list.Sort();
-  EXPECT_EQ(list.Lines(), (Lines{"/t/apple.dds", "/t/Apricot.dds", "/t/Banana.dds", "/t/cherry.dds"}));
+  EXPECT_EQ(list.Lines(),
+            (Lines{"/t/apple.dds", "/t/Apricot.dds", "/t/Banana.dds", "/t/cherry.dds"}));
 }
 
 TEST(Sort, SeparatorAndPunctuationBeforeDigitsBeforeLetters) {
   TStringList list = ListOf({"/t/a", "/t/1", "/t/_", "/t/ ", "/t/.", "/t/Z", "/t/9"});
   list.Sort();
   const Lines& lines = list.Lines();
-  const auto at = [&lines](const char* line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
-  for (const char* punctuation : {"/t/_", "/t/ ", "/t/."}) EXPECT_LT(at(punctuation), at("/t/1")) << punctuation;
+  const auto at = [&lines](const char* line) {
+    return std::find(lines.begin(), lines.end(), line) - lines.begin();
+  };
+  for (const char* punctuation : {"/t/_", "/t/ ", "/t/."})
+    EXPECT_LT(at(punctuation), at("/t/1")) << punctuation;
   EXPECT_LT(at("/t/1"), at("/t/9"));
   EXPECT_LT(at("/t/9"), at("/t/a"));
   EXPECT_LT(at("/t/a"), at("/t/Z"));

@@ -18,8 +18,9 @@ std::optional<std::string> RunAsNobody(const std::function<std::string()>& body)
   if (child < 0) return std::nullopt;
   if (child == 0) {
     close(pipeFds[0]);
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-                           setresuid(kNobody, kNobody, kNobody) != 0)) {
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+         setresuid(kNobody, kNobody, kNobody) != 0)) {
       _exit(2);
     }
     std::string result;
@@ -41,7 +42,8 @@ std::optional<std::string> RunAsNobody(const std::function<std::string()>& body)
   close(pipeFds[1]);
   std::string result;
   char buffer[4096];
-  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<size_t>(got));
+  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    result.append(buffer, static_cast<size_t>(got));
   close(pipeFds[0]);
   int status = 0;
   waitpid(child, &status, 0);

@@ -15,7 +15,8 @@ inline bool MakeFileBeyond4GiB(const std::string& path) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return false;
   const off_t markerAt = off_t{1} << 32;
-  const bool made = ftruncate(fd, markerAt + 16) == 0 && pwrite(fd, "0123456789abcdef", 16, markerAt) == 16;
+  const bool made =
+      ftruncate(fd, markerAt + 16) == 0 && pwrite(fd, "0123456789abcdef", 16, markerAt) == 16;
   close(fd);
   return made;
 }

@@ -46,7 +46,8 @@ int ChildProcess::Wait(std::chrono::milliseconds deadline) {
   const auto end = std::chrono::steady_clock::now() + deadline;
   while (Running()) {
     if (std::chrono::steady_clock::now() >= end) {
-      ADD_FAILURE() << "still running after " << deadline.count() << " ms, killed: " << commandLine_;
+      ADD_FAILURE() << "still running after " << deadline.count()
+                    << " ms, killed: " << commandLine_;
       kill(-pid_, SIGKILL);
       waitpid(pid_, &rawStatus_, 0);
       ended_ = true;

@@ -39,6 +39,7 @@ class ChildProcess {
 };
 
 // Runs `commandLine` to its end as above; the exit status.
-int RunShellCommand(const std::string& commandLine, std::chrono::milliseconds deadline = kChildDeadline);
+int RunShellCommand(const std::string& commandLine,
+                    std::chrono::milliseconds deadline = kChildDeadline);
 
 }  // namespace morvalin::testing

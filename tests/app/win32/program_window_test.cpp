@@ -1,8 +1,8 @@
 // Morvalin.exe started as a user starts it: a copy in a folder of its own,
 // with or without a hash list beside it. The window is read from outside
 // through the Windows API, as another program would see it, then closed.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <optional>
@@ -39,7 +39,8 @@ std::string BuiltProgram() {
 // it, which SetWindowTextW sets; no message is sent.
 std::string TextOf(HWND window) {
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return Narrow(text);
 }
 
@@ -60,7 +61,8 @@ BOOL CALLBACK MatchTopLevel(HWND window, LPARAM data) {
   auto& search = *reinterpret_cast<TopLevelSearch*>(data);
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
-  if (owner != search.processId || !IsWindowVisible(window) || ClassOf(window) != search.className) return TRUE;
+  if (owner != search.processId || !IsWindowVisible(window) || ClassOf(window) != search.className)
+    return TRUE;
   search.found = window;
   return FALSE;
 }
@@ -107,14 +109,15 @@ class Program {
     startup.cb = sizeof startup;
     std::wstring commandLine = L"\"" + Widen(path) + L"\"";
     const std::wstring folder = Widen(path.substr(0, path.rfind('\\')));
-    if (!CreateProcessW(Widen(path).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &startup, &info_)) {
+    if (!CreateProcessW(Widen(path).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                        nullptr, folder.c_str(), &startup, &info_)) {
       ADD_FAILURE() << "cannot start " << path << ": error " << GetLastError();
     }
   }
   ~Program() {
     if (info_.hProcess == nullptr) return;
-    if (WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(info_.hProcess, 99);
+    if (WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0)
+      TerminateProcess(info_.hProcess, 99);
     CloseHandle(info_.hThread);
     CloseHandle(info_.hProcess);
   }
@@ -128,7 +131,8 @@ class Program {
   // The exit status once it has ended, or nothing if it is still running.
   std::optional<DWORD> WaitForExit() const {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(kPatience).count();
-    if (WaitForSingleObject(info_.hProcess, static_cast<DWORD>(ms)) != WAIT_OBJECT_0) return std::nullopt;
+    if (WaitForSingleObject(info_.hProcess, static_cast<DWORD>(ms)) != WAIT_OBJECT_0)
+      return std::nullopt;
     DWORD status = 0;
     GetExitCodeProcess(info_.hProcess, &status);
     return status;
@@ -158,7 +162,9 @@ void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
 
 class ProgramWindow : public ::testing::TestWithParam<StartCase> {};
 
-std::string StartCaseName(const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; }
+std::string StartCaseName(const ::testing::TestParamInfo<StartCase>& info) {
+  return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Starts, ProgramWindow, ::testing::ValuesIn(kStartCases), StartCaseName);
 
@@ -173,14 +179,17 @@ TEST_P(ProgramWindow, ShowsTheListsRecordCountAndClosesCleanly) {
   Program running(program);
   ASSERT_TRUE(running.Started());
   if (c.errorBox) {
-    const HWND box = WaitFor(running.Process(), [&] { return FindTopLevel(running.Id(), L"#32770"); });
+    const HWND box =
+        WaitFor(running.Process(), [&] { return FindTopLevel(running.Id(), L"#32770"); });
     ASSERT_NE(box, nullptr) << "no error box";
     EXPECT_EQ(TextOf(box), "Morvalin");
     const std::string missing = folder / "HashList.db";
-    EXPECT_EQ(StaticTexts(box).rfind("Cannot open file \"" + missing + "\". ", 0), 0u) << StaticTexts(box);
+    EXPECT_EQ(StaticTexts(box).rfind("Cannot open file \"" + missing + "\". ", 0), 0u)
+        << StaticTexts(box);
     PostMessageW(box, WM_COMMAND, IDOK, 0);
   }
-  const HWND window = WaitFor(running.Process(), [&] { return FindTopLevel(running.Id(), L"TForm1"); });
+  const HWND window =
+      WaitFor(running.Process(), [&] { return FindTopLevel(running.Id(), L"TForm1"); });
   ASSERT_NE(window, nullptr) << "no main window";
   EXPECT_EQ(TextOf(window), "Morvalin");
   EXPECT_EQ(StaticTexts(window), c.status);

@@ -1,8 +1,8 @@
 // The Windows window's boxes after a move: the notice, then one warning box
 // when duplicates stayed in place; none when every duplicate went.
-#include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
@@ -70,9 +70,12 @@ TEST(Win32WindowWarning, AMoveThatLeftFilesShowsOneWarningBoxAfterTheNotice) {
     std::vector<std::string> expected = {"notice: Done! DeleteTextures.txt was created"};
     if (binTakes == 1) {
       // The one the bin refused is the one still there.
-      const bool firstStayed = GetFileAttributesW(win32::Widen(first).c_str()) != INVALID_FILE_ATTRIBUTES;
-      expected.push_back("warning: 1 of 2 duplicates stayed in place; the first, \"" + (firstStayed ? first : second) +
-                         "\": its drive has no recycle bin. DeleteTextures.txt lists all duplicates.");
+      const bool firstStayed =
+          GetFileAttributesW(win32::Widen(first).c_str()) != INVALID_FILE_ATTRIBUTES;
+      expected.push_back(
+          "warning: 1 of 2 duplicates stayed in place; the first, \"" +
+          (firstStayed ? first : second) +
+          "\": its drive has no recycle bin. DeleteTextures.txt lists all duplicates.");
     }
     EXPECT_EQ(dialogs.shown, expected);
   }

@@ -3,7 +3,6 @@
 // the widget's, and Qt may add to it on the way.
 
 #include <gtest/gtest.h>
-
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -21,11 +20,11 @@
 #include "app/application.h"
 #include "app/background_command.h"
 #include "app/error_box.h"
+#include "app/fake_dialogs.h"
 #include "app/folder_chooser.h"
 #include "app/progress_dialog.h"
-#include "app/fake_dialogs.h"
-#include "support/temp_dir.h"
 #include "app/ticker.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -38,7 +37,8 @@ xcb_connection_t* Connection() {
 
 xcb_atom_t Atom(const char* name) {
   xcb_connection_t* connection = Connection();
-  const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(strlen(name)), name);
+  const xcb_intern_atom_cookie_t cookie =
+      xcb_intern_atom(connection, 0, static_cast<uint16_t>(strlen(name)), name);
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
   const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   free(reply);
@@ -72,12 +72,14 @@ Titles TitlesOf(const QWidget& window) {
 
 // Opens a modal window through `open` (which returns once it is closed),
 // reads the titles of the window once it is on the screen, then closes it.
-Titles TitlesOfModal(const std::function<void()>& open, const std::function<void(QWidget&)>& close) {
+Titles TitlesOfModal(const std::function<void()>& open,
+                     const std::function<void(QWidget&)>& close) {
   Titles titles;
   Ticker ticker(
       [&] {
         QWidget* window = QApplication::activeModalWidget();
-        if (window == nullptr || !window->isVisible() || !QTest::qWaitForWindowExposed(window)) return false;
+        if (window == nullptr || !window->isVisible() || !QTest::qWaitForWindowExposed(window))
+          return false;
         titles = TitlesOf(*window);
         close(*window);
         return true;
@@ -92,7 +94,8 @@ Titles TitlesOfModal(const std::function<void()>& open, const std::function<void
 class WindowTitlesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(Connection(), nullptr) << "needs the xcb platform on an X server (QT_QPA_PLATFORM=xcb)";
+    ASSERT_NE(Connection(), nullptr)
+        << "needs the xcb platform on an X server (QT_QPA_PLATFORM=xcb)";
   }
 };
 
@@ -119,14 +122,17 @@ TEST_F(WindowTitlesTest, EveryWindowAndBoxCarriesItsOwnTitle) {
     const char* expected;
   } cases[] = {
       {"main window", TitlesOf(form), "Morvalin"},
-      {"folder chooser", TitlesOfModal([&] { morvalin::app::ChooseExistingFolder(dir.Path()); }, accept),
+      {"folder chooser",
+       TitlesOfModal([&] { morvalin::app::ChooseExistingFolder(dir.Path()); }, accept),
        "Select Directory"},
-      {"notice box", TitlesOfModal([] { ShowNotice("Done! DeleteTextures.txt was created"); }, accept),
+      {"notice box",
+       TitlesOfModal([] { ShowNotice("Done! DeleteTextures.txt was created"); }, accept),
        "Morvalin"},
-      {"error box", TitlesOfModal([] { morvalin::app::ShowErrorBox("Stream write error."); }, accept),
+      {"error box",
+       TitlesOfModal([] { morvalin::app::ShowErrorBox("Stream write error."); }, accept),
        "Morvalin"},
-      {"progress window", TitlesOfModal([&] { progress.Run(); }, [&](QWidget&) { mayEnd.release(); }),
-       "Morvalin"},
+      {"progress window",
+       TitlesOfModal([&] { progress.Run(); }, [&](QWidget&) { mayEnd.release(); }), "Morvalin"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.window);

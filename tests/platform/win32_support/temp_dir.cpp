@@ -2,8 +2,8 @@
 // separator: a relative part given with "/" is turned into "\".
 #include "support/temp_dir.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
@@ -78,16 +78,20 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() { RemoveTree(Widen(path_)); }
 
-std::string TempDir::operator/(std::string_view relative) const { return path_ + "\\" + WithBackslashes(relative); }
+std::string TempDir::operator/(std::string_view relative) const {
+  return path_ + "\\" + WithBackslashes(relative);
+}
 
 std::string TempDir::WriteFile(std::string_view relative, std::string_view content) const {
   const std::string full = *this / relative;
   MakeFolders(full.substr(0, full.rfind('\\')));
-  const HANDLE file = CreateFileW(Widen(full).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  const HANDLE file =
+      CreateFileW(Widen(full).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD wrote = 0;
-  const bool ok = file != INVALID_HANDLE_VALUE &&
-                  ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &wrote, nullptr) &&
-                  wrote == content.size();
+  const bool ok =
+      file != INVALID_HANDLE_VALUE &&
+      ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &wrote, nullptr) &&
+      wrote == content.size();
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   EXPECT_TRUE(ok) << "cannot write " << full;
   return full;
@@ -101,8 +105,8 @@ std::string TempDir::MakeDir(std::string_view relative) const {
 
 std::string ReadWholeFile(const std::string& path) {
   const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  0, nullptr);
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   std::string text;
   char buffer[65536];

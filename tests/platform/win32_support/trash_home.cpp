@@ -25,7 +25,8 @@ using UnixNameOf = char* (*)(const wchar_t*);
 UnixNameOf WineUnixNames() {
   const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
   if (kernel == nullptr) return nullptr;
-  return reinterpret_cast<UnixNameOf>(reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name")));
+  return reinterpret_cast<UnixNameOf>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name")));
 }
 
 }  // namespace
@@ -34,9 +35,11 @@ const std::string& UseTemporaryTrash() {
   static const std::string home = [] {
     const UnixNameOf unixName = WineUnixNames();
     if (unixName == nullptr) {
-      std::fputs("These tests move files to the recycle bin; they run only under Wine, whose trash can be\n"
-                 "redirected to a temporary folder.\n",
-                 stderr);
+      std::fputs(
+          "These tests move files to the recycle bin; they run only under Wine, whose trash can "
+          "be\n"
+          "redirected to a temporary folder.\n",
+          stderr);
       std::exit(2);
     }
     wchar_t base[MAX_PATH + 1] = {};

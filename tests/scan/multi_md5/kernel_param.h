@@ -14,7 +14,8 @@ namespace morvalin {
 class EachMd5Kernel : public ::testing::TestWithParam<Md5Kernel> {
  protected:
   void SetUp() override {
-    if (!Md5KernelSupported(GetParam())) GTEST_SKIP() << Md5KernelName(GetParam()) << " not on this processor";
+    if (!Md5KernelSupported(GetParam()))
+      GTEST_SKIP() << Md5KernelName(GetParam()) << " not on this processor";
   }
 };
 

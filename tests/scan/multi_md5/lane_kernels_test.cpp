@@ -44,7 +44,8 @@ std::vector<Message> RfcSuite() {
       {"abc", "900150983cd24fb0d6963f7d28e17f72"},
       {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
       {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+       "d174ab98d277d9f5a5611c2c9f419d9f"},
       {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
        "57edf4a22be3c955ac49da2e2107b67a"},
   };
@@ -63,7 +64,8 @@ std::vector<Message> RfcSuite() {
 std::vector<Message> MixedMessages(size_t randomCount) {
   std::vector<size_t> lengths = {55, 56, 63, 64, 65, 119, 120, 127, 128, 4095, 4096, 70000};
   std::mt19937 random(20240611);
-  for (size_t i = 0; i < randomCount; ++i) lengths.push_back(i % 9 == 0 ? random() % 150000 : random() % 3000);
+  for (size_t i = 0; i < randomCount; ++i)
+    lengths.push_back(i % 9 == 0 ? random() % 150000 : random() % 3000);
   std::vector<Message> messages;
   for (size_t length : lengths) {
     std::vector<uint8_t> bytes(length);
@@ -89,7 +91,8 @@ class LaneKernel : public EachMd5Kernel {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(AllKernels, LaneKernel, ::testing::ValuesIn(kAllMd5Kernels), KernelTestName);
+INSTANTIATE_TEST_SUITE_P(AllKernels, LaneKernel, ::testing::ValuesIn(kAllMd5Kernels),
+                         KernelTestName);
 
 // The suite first, so that each of its messages starts in a lane of its
 // own; rotated once per lane, so that every lane digests every one of them
@@ -110,9 +113,11 @@ TEST_P(LaneKernel, EveryLaneGivesTheRfcDigestsAmongMixedLengths) {
 TEST_P(LaneKernel, AnyNumberOfMessagesGivesTheOneStreamDigests) {
   const std::vector<Message> mixed = MixedMessages(200);
   const size_t lanes = Md5KernelLanes(GetParam());
-  for (size_t count : {size_t{1}, size_t{2}, lanes - 1 + (lanes == 1), lanes, lanes + 1, mixed.size()}) {
-    ExpectDigests(std::vector<Message>(mixed.begin(), mixed.begin() + static_cast<std::ptrdiff_t>(count)),
-                  std::to_string(count) + " messages");
+  for (size_t count :
+       {size_t{1}, size_t{2}, lanes - 1 + (lanes == 1), lanes, lanes + 1, mixed.size()}) {
+    ExpectDigests(
+        std::vector<Message>(mixed.begin(), mixed.begin() + static_cast<std::ptrdiff_t>(count)),
+        std::to_string(count) + " messages");
     if (HasFailure()) return;
   }
 }

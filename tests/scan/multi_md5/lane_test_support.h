@@ -120,10 +120,12 @@ class RecordingJobs : public DigestJobs {
   std::map<size_t, FileDigest> finished_;
 };
 
-inline std::string WriteBytes(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+inline std::string WriteBytes(const TempDir& dir, const std::string& name,
+                              const std::vector<uint8_t>& bytes) {
   const std::string path = dir / name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 

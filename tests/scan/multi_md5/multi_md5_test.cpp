@@ -39,11 +39,13 @@ TEST_P(MultiMd5, BuffersGiveOpenSslsDigests) {
   const size_t lanes = Md5KernelLanes(GetParam());
   for (size_t count : {size_t{1}, size_t{3}, lanes + 1, messages.size()}) {
     SCOPED_TRACE(count);
-    std::vector<std::span<const uint8_t>> buffers(messages.begin(), messages.begin() + static_cast<long>(count));
+    std::vector<std::span<const uint8_t>> buffers(messages.begin(),
+                                                  messages.begin() + static_cast<long>(count));
     const std::vector<std::string> digests = Md5MultiBufferHashBuffers(GetParam(), buffers);
     ASSERT_EQ(digests.size(), count);
     for (size_t i = 0; i < count; ++i) {
-      ASSERT_EQ(digests[i], OpenSslMd5(buffers[i])) << "message " << i << " of " << buffers[i].size() << " bytes";
+      ASSERT_EQ(digests[i], OpenSslMd5(buffers[i]))
+          << "message " << i << " of " << buffers[i].size() << " bytes";
     }
   }
 }
@@ -82,7 +84,8 @@ TEST_P(MultiMd5, CancelFailsEveryFileInHandAndTakesNoMore) {
   TempDir dir;
   std::vector<std::string> paths;
   for (size_t i = 0; i < 100; ++i) {
-    paths.push_back(WriteBytes(dir, std::to_string(i) + ".dds", std::vector<uint8_t>(20000 + 64 * i, 7)));
+    paths.push_back(
+        WriteBytes(dir, std::to_string(i) + ".dds", std::vector<uint8_t>(20000 + 64 * i, 7)));
   }
   RecordingJobs jobs(paths);
   jobs.CancelAfterReads(150);
@@ -146,7 +149,9 @@ TEST(Md5KernelDispatch, PicksTheFastestKernelTheProcessorHas) {
   EXPECT_EQ(Md5KernelSupported(Md5Kernel::Avx2x16), avx2);
   EXPECT_EQ(Md5KernelSupported(Md5Kernel::Avx512x16), avx512);
   EXPECT_EQ(Md5KernelSupported(Md5Kernel::Avx512x32), avx512);
-  const Md5Kernel expected = avx512 ? Md5Kernel::Avx512x32 : avx2 ? Md5Kernel::Avx2x16 : Md5Kernel::OneStream;
+  const Md5Kernel expected = avx512 ? Md5Kernel::Avx512x32
+                             : avx2 ? Md5Kernel::Avx2x16
+                                    : Md5Kernel::OneStream;
   EXPECT_EQ(FastestMd5Kernel(), expected);
 }
 

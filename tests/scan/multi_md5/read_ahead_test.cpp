@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <utility>
 #include <map>
 #include <mutex>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lane_test_support.h"
@@ -35,7 +35,8 @@ std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed) {
   std::vector<uint8_t> bytes(count);
   for (size_t i = 0; i < count; i += 4) {
     const uint32_t word = random();
-    for (size_t k = 0; k < 4 && i + k < count; ++k) bytes[i + k] = static_cast<uint8_t>(word >> (8 * k));
+    for (size_t k = 0; k < 4 && i + k < count; ++k)
+      bytes[i + k] = static_cast<uint8_t>(word >> (8 * k));
   }
   return bytes;
 }
@@ -88,14 +89,16 @@ class ReadAheadTest : public EachMd5Kernel {
   // Writes the messages as files; returns their paths.
   std::vector<std::string> Write(const std::vector<std::vector<uint8_t>>& messages) {
     std::vector<std::string> paths;
-    for (size_t i = 0; i < messages.size(); ++i) paths.push_back(WriteBytes(dir_, std::to_string(i) + ".dds", messages[i]));
+    for (size_t i = 0; i < messages.size(); ++i)
+      paths.push_back(WriteBytes(dir_, std::to_string(i) + ".dds", messages[i]));
     return paths;
   }
 
   TempDir dir_;
 };
 
-INSTANTIATE_TEST_SUITE_P(AllKernels, ReadAheadTest, ::testing::ValuesIn(kAllMd5Kernels), KernelTestName);
+INSTANTIATE_TEST_SUITE_P(AllKernels, ReadAheadTest, ::testing::ValuesIn(kAllMd5Kernels),
+                         KernelTestName);
 
 TEST_P(ReadAheadTest, DigestsMatchOpenSslWhateverThePoolAndWorkers) {
   auto messages = MixedMessages(150);
@@ -109,13 +112,15 @@ TEST_P(ReadAheadTest, DigestsMatchOpenSslWhateverThePoolAndWorkers) {
     unsigned workers;
     uint64_t pool;
   };
-  for (const Case c : {Case{1, 64 << 10}, Case{3, 1 << 20}, Case{2, kReadPoolBytes}, Case{1, 300 << 10}}) {
+  for (const Case c :
+       {Case{1, 64 << 10}, Case{3, 1 << 20}, Case{2, kReadPoolBytes}, Case{1, 300 << 10}}) {
     SCOPED_TRACE(::testing::Message() << c.workers << " workers, pool " << c.pool);
     RecordingJobs jobs(paths);
     DigestJobsReadAhead(jobs, Options(c.workers, c.pool));
     ASSERT_EQ(jobs.Results().size(), messages.size());
     for (size_t i = 0; i < messages.size(); ++i) {
-      ASSERT_EQ(jobs.Results().at(i), OpenSslMd5(messages[i])) << "file " << i << " of " << messages[i].size();
+      ASSERT_EQ(jobs.Results().at(i), OpenSslMd5(messages[i]))
+          << "file " << i << " of " << messages[i].size();
     }
     EXPECT_EQ(jobs.Bytes(), total);
   }
@@ -124,7 +129,8 @@ TEST_P(ReadAheadTest, DigestsMatchOpenSslWhateverThePoolAndWorkers) {
 TEST_P(ReadAheadTest, TheReaderTakesFilesOneAfterAnotherInLongRequests) {
   if (!HasLanes()) GTEST_SKIP() << "without lanes each digest worker reads its own file";
   std::vector<std::vector<uint8_t>> messages;
-  for (size_t i = 0; i < 30; ++i) messages.push_back(RandomBytes(i % 5 == 0 ? (4 << 20) + 3 * i : 9000 + 700 * i, 10 + i));
+  for (size_t i = 0; i < 30; ++i)
+    messages.push_back(RandomBytes(i % 5 == 0 ? (4 << 20) + 3 * i : 9000 + 700 * i, 10 + i));
   const std::vector<std::string> paths = Write(messages);
   for (unsigned workers : {1u, 3u}) {
     SCOPED_TRACE(::testing::Message() << workers << " workers");
@@ -153,7 +159,8 @@ TEST_P(ReadAheadTest, TheReaderTakesFilesOneAfterAnotherInLongRequests) {
       EXPECT_EQ(offset, messages[file].size());
     }
     // The files in the order they were taken.
-    for (size_t i = 1; i < log.Records().size(); ++i) ASSERT_LE(log.Records()[i - 1].file, log.Records()[i].file);
+    for (size_t i = 1; i < log.Records().size(); ++i)
+      ASSERT_LE(log.Records()[i - 1].file, log.Records()[i].file);
   }
 }
 
@@ -162,7 +169,9 @@ TEST_P(ReadAheadTest, HintsOfWhatComesNextFollowTheReadingOrderFileByFile) {
   // Small files, empty ones, a missing one and one longer than the hints reach.
   std::vector<std::vector<uint8_t>> messages;
   for (size_t i = 0; i < 40; ++i) {
-    const size_t size = i == 5 ? static_cast<size_t>(kBytesHintedAhead) + (4 << 20) + 11 : i % 7 == 3 ? 0 : 30000 + 5000 * i;
+    const size_t size = i == 5       ? static_cast<size_t>(kBytesHintedAhead) + (4 << 20) + 11
+                        : i % 7 == 3 ? 0
+                                     : 30000 + 5000 * i;
     messages.push_back(RandomBytes(size, 50 + static_cast<uint32_t>(i)));
   }
   std::vector<std::string> paths = Write(messages);
@@ -177,7 +186,8 @@ TEST_P(ReadAheadTest, HintsOfWhatComesNextFollowTheReadingOrderFileByFile) {
     options.onHint = [&](const ReadHint& hint) {
       hints.push_back(hint);
       // Hints reach only so far beyond the reader.
-      EXPECT_LE(hint.offset + hint.length, readTo[hint.file] + kBytesHintedAhead) << "file " << hint.file;
+      EXPECT_LE(hint.offset + hint.length, readTo[hint.file] + kBytesHintedAhead)
+          << "file " << hint.file;
     };
     options.onRead = [&](const ReadRecord& record) {
       readTo[record.file] = static_cast<int64_t>(record.offset + record.bytes);
@@ -213,8 +223,8 @@ TEST_P(ReadAheadTest, HintsOfWhatComesNextFollowTheReadingOrderFileByFile) {
 
 TEST_P(ReadAheadTest, MemoryStaysWithinThePoolForAFileLargerThanIt) {
   if (!HasLanes()) GTEST_SKIP() << "without lanes each digest worker reads its own file";
-  std::vector<std::vector<uint8_t>> messages = {RandomBytes(3000, 3), RandomBytes((9 << 20) + 100, 4),
-                                                RandomBytes(70000, 5)};
+  std::vector<std::vector<uint8_t>> messages = {
+      RandomBytes(3000, 3), RandomBytes((9 << 20) + 100, 4), RandomBytes(70000, 5)};
   for (size_t i = 0; i < 30; ++i) messages.push_back(RandomBytes(50000 + 64 * i, 6 + i));
   const std::vector<std::string> paths = Write(messages);
   constexpr uint64_t kPool = 1 << 20;
@@ -223,7 +233,8 @@ TEST_P(ReadAheadTest, MemoryStaysWithinThePoolForAFileLargerThanIt) {
   ReadAheadOptions options = Options(2, kPool);
   options.onRead = log.Recorder();
   DigestJobsReadAhead(jobs, options);
-  for (size_t i = 0; i < messages.size(); ++i) ASSERT_EQ(jobs.Results().at(i), OpenSslMd5(messages[i])) << i;
+  for (size_t i = 0; i < messages.size(); ++i)
+    ASSERT_EQ(jobs.Results().at(i), OpenSslMd5(messages[i])) << i;
   uint64_t most = 0;
   for (const ReadRecord& record : log.Records()) most = std::max(most, record.poolBytesInUse);
   EXPECT_GT(most, 0u);
@@ -231,7 +242,8 @@ TEST_P(ReadAheadTest, MemoryStaysWithinThePoolForAFileLargerThanIt) {
 }
 
 TEST_P(ReadAheadTest, EachResultCarriesTheFileReadAndWhetherItChangedMeanwhile) {
-  if (!HasLanes()) GTEST_SKIP() << "without lanes the digest engine reads (see the pipeline's tests)";
+  if (!HasLanes())
+    GTEST_SKIP() << "without lanes the digest engine reads (see the pipeline's tests)";
   const std::string growing = WriteBytes(dir_, "growing.dds", RandomBytes(3 << 20, 8));
   const std::string steady = WriteBytes(dir_, "steady.dds", {'a', 'b', 'c'});
   std::error_code ec;
@@ -240,7 +252,8 @@ TEST_P(ReadAheadTest, EachResultCarriesTheFileReadAndWhetherItChangedMeanwhile) 
   ReadAheadOptions options = Options(2, 1 << 20);
   // Longer than one request, so it grows before its end is reached.
   options.onRead = [&, grown = false](const ReadRecord& record) mutable {
-    if (record.file == 0 && !std::exchange(grown, true)) std::ofstream(growing, std::ios::app) << "more";
+    if (record.file == 0 && !std::exchange(grown, true))
+      std::ofstream(growing, std::ios::app) << "more";
   };
   DigestJobsReadAhead(jobs, options);
   ASSERT_EQ(jobs.Finished().size(), 3u);
@@ -268,7 +281,8 @@ TEST_P(ReadAheadTest, AFailingFileFailsAlone) {
 TEST_P(ReadAheadTest, CancelFailsEveryFileTakenAndTakesNoMore) {
   std::vector<std::string> paths;
   for (size_t i = 0; i < 100; ++i) {
-    paths.push_back(WriteBytes(dir_, std::to_string(i) + ".dds", std::vector<uint8_t>(20000 + 6400 * i, 7)));
+    paths.push_back(
+        WriteBytes(dir_, std::to_string(i) + ".dds", std::vector<uint8_t>(20000 + 6400 * i, 7)));
   }
   for (unsigned workers : {1u, 3u}) {
     SCOPED_TRACE(::testing::Message() << workers << " workers");
@@ -284,7 +298,8 @@ TEST_P(ReadAheadTest, CancelFailsEveryFileTakenAndTakesNoMore) {
       if (result == "cancelled") {
         ++cancelled;
       } else {
-        EXPECT_EQ(result, OpenSslMd5(std::vector<uint8_t>(20000 + 6400 * index, 7))) << "file " << index;
+        EXPECT_EQ(result, OpenSslMd5(std::vector<uint8_t>(20000 + 6400 * index, 7)))
+            << "file " << index;
       }
     }
     EXPECT_GE(cancelled, 1u);
