@@ -13,8 +13,8 @@
 #include "bench_support.h"
 #include "openssl_reference.h"
 #include "platform/file_stream.h"
-#include "scan/get_file_hash.h"
-#include "scan/id_hash_message_digest.h"
+#include "scan/digest/get_file_hash.h"
+#include "scan/digest/id_hash_message_digest.h"
 
 namespace morvalin {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "scan/find_files.h"
+#include "scan/search/find_files.h"
 
 namespace morvalin {
 namespace {

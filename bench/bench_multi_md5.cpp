@@ -15,7 +15,7 @@
 #include "bench_support.h"
 #include "openssl_reference.h"
 #include "platform/file_stream.h"
-#include "scan/multi_md5.h"
+#include "scan/batch/multi_md5.h"
 
 namespace morvalin {
 namespace {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "commands/command_monitor.h"
+#include "scan/command_monitor.h"
 
 namespace morvalin::cli {
 

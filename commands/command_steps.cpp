@@ -1,7 +1,7 @@
 #include "commands/command_steps.h"
 
 #include "commands/texts.h"
-#include "scan/find_files.h"
+#include "scan/search/find_files.h"
 
 namespace morvalin {
 

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "commands/digest_pipeline.h"
+#include "scan/batch/digest_pipeline.h"
 #include "commands/front_end.h"
 #include "commands/shortfalls.h"
-#include "scan/find_files.h"
+#include "scan/search/find_files.h"
 #include "store/string_list.h"
 
 namespace morvalin {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "commands/command_monitor.h"
+#include "scan/command_monitor.h"
 #include "platform/file_info.h"
-#include "scan/multi_md5.h"
+#include "scan/batch/multi_md5.h"
 
 namespace morvalin {
 

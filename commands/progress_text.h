@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/command_monitor.h"
+#include "scan/command_monitor.h"
 
 namespace morvalin {
 

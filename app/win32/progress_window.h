@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "commands/command_monitor.h"
+#include "scan/command_monitor.h"
 #include "commands/progress_text.h"
 
 namespace morvalin::win32app {

@@ -17,7 +17,7 @@
 #include "app/Unit1.h"
 #include "app/progress_dialog.h"
 #include "fake_dialogs.h"
-#include "scan/get_file_hash.h"
+#include "scan/digest/get_file_hash.h"
 #include "support/temp_dir.h"
 #include "support/trash_home.h"
 #include "ticker.h"

@@ -15,7 +15,7 @@
 
 #include "app/Unit1.h"
 #include "fake_dialogs.h"
-#include "scan/get_file_hash.h"
+#include "scan/digest/get_file_hash.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "platform/dir_listing.h"
 #include "platform/win32/wide_text.h"
-#include "scan/find_files.h"
+#include "scan/search/find_files.h"
 #include "store/string_list.h"
 #include "support/temp_dir.h"
 

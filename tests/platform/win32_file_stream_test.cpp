@@ -10,7 +10,7 @@
 #include "platform/file_stream.h"
 #include "platform/system_error.h"
 #include "platform/win32/wide_text.h"
-#include "scan/get_file_hash.h"
+#include "scan/digest/get_file_hash.h"
 #include "support/temp_dir.h"
 
 namespace morvalin {

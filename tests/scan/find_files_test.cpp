@@ -1,6 +1,6 @@
 // The texture search over one small fixture tree, plus the cases that need a
 // tree of their own (a folder that cannot be listed).
-#include "scan/find_files.h"
+#include "scan/search/find_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/get_file_hash.h"
+#include "scan/digest/get_file_hash.h"
 #include "support/as_nobody.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 // GetFileHash over real files: the text form, the errors that reach the
 // caller, and a file larger than 4 GiB.
-#include "scan/get_file_hash.h"
+#include "scan/digest/get_file_hash.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_stream.h"
-#include "scan/id_hash_message_digest.h"
+#include "scan/digest/id_hash_message_digest.h"
 #include "support/big_file.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "scan/id_hash_message_digest.h"
+#include "scan/digest/id_hash_message_digest.h"
 
 namespace morvalin {
 namespace {

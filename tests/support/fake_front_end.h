@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands/front_end.h"
-#include "scan/multi_md5.h"
+#include "scan/batch/multi_md5.h"
 
 namespace morvalin::testing {
 

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <string>
 
-#include "scan/multi_md5.h"
+#include "scan/batch/multi_md5.h"
 
 namespace morvalin {
 

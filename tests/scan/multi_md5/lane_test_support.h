@@ -18,7 +18,7 @@
 
 #include "bench/openssl_reference.h"
 #include "platform/errors.h"
-#include "scan/digest_jobs.h"
+#include "scan/batch/digest_jobs.h"
 #include "support/temp_dir.h"
 
 namespace morvalin::testing {

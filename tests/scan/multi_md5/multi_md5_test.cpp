@@ -1,7 +1,7 @@
 // The multi-buffer MD5 against OpenSSL's, for every kernel this processor
 // has: buffers in memory, files through a job list, files that fail and a
 // cancelled run.
-#include "scan/multi_md5.h"
+#include "scan/batch/multi_md5.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The reader and its pool of buffers in front of the lanes, for every kernel
 // this processor has: digests, the reading order, memory bounded by the pool
 // with a file larger than it, failing files and a cancelled run.
-#include "scan/read_ahead.h"
+#include "scan/batch/read_ahead.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/id_stream.h"
+#include "scan/digest/id_stream.h"
 
 namespace morvalin {
 

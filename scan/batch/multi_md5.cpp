@@ -1,4 +1,4 @@
-#include "scan/multi_md5.h"
+#include "scan/batch/multi_md5.h"
 
 #include <cstring>
 #include <exception>
@@ -7,9 +7,9 @@
 
 #include "platform/errors.h"
 #include "platform/file_stream.h"
-#include "scan/md5_lane_driver.h"
-#include "scan/md5_lanes.h"
-#include "scan/md5_stream.h"
+#include "scan/batch/md5_lane_driver.h"
+#include "scan/batch/md5_lanes.h"
+#include "scan/digest/md5_stream.h"
 
 namespace morvalin {
 

@@ -1,13 +1,13 @@
-#include "scan/id_hash_message_digest.h"
+#include "scan/digest/id_hash_message_digest.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "scan/block_words.h"
-#include "scan/md4_compress.h"
-#include "scan/md5_compress.h"
-#include "scan/md_padding.h"
+#include "scan/digest/block_words.h"
+#include "scan/digest/md4_compress.h"
+#include "scan/digest/md5_compress.h"
+#include "scan/digest/md_padding.h"
 
 namespace morvalin {
 

@@ -1,11 +1,11 @@
-#include "scan/digest_jobs.h"
+#include "scan/batch/digest_jobs.h"
 
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/system_error.h"
-#include "scan/get_file_hash.h"
-#include "scan/id_hash_message_digest.h"
-#include "scan/id_stream.h"
+#include "scan/digest/get_file_hash.h"
+#include "scan/digest/id_hash_message_digest.h"
+#include "scan/digest/id_stream.h"
 
 namespace morvalin {
 

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "platform/file_stream.h"
-#include "scan/digest_jobs.h"
+#include "scan/batch/digest_jobs.h"
 
 namespace morvalin {
 

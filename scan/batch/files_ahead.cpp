@@ -1,4 +1,4 @@
-#include "scan/files_ahead.h"
+#include "scan/batch/files_ahead.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "scan/id_hash.h"
+#include "scan/digest/id_hash.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "scan/md4_compress.h"
+#include "scan/digest/md4_compress.h"
 
 #include <bit>
 
-#include "scan/block_words.h"
+#include "scan/digest/block_words.h"
 
 namespace morvalin {
 

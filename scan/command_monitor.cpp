@@ -1,4 +1,4 @@
-#include "commands/command_monitor.h"
+#include "scan/command_monitor.h"
 
 #include "platform/errors.h"
 

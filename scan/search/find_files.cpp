@@ -1,4 +1,4 @@
-#include "scan/find_files.h"
+#include "scan/search/find_files.h"
 
 #include <string>
 #include <unordered_set>

@@ -1,4 +1,4 @@
-#include "scan/get_file_hash.h"
+#include "scan/digest/get_file_hash.h"
 
 #include "platform/file_stream.h"
 

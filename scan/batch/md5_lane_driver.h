@@ -11,8 +11,8 @@
 #include <cstring>
 #include <span>
 
-#include "scan/md5_lanes.h"
-#include "scan/md_padding.h"
+#include "scan/batch/md5_lanes.h"
+#include "scan/digest/md_padding.h"
 
 namespace morvalin {
 

@@ -2,7 +2,7 @@
 // Compiled for AVX2 function by function and for nothing wider: these
 // kernels must run on processors without AVX-512, so no AVX-512 instruction
 // may creep in from the build's or a caller's flags.
-#include "scan/md5_lanes.h"
+#include "scan/batch/md5_lanes.h"
 
 #if MORVALIN_MD5_SIMD_LANES
 
@@ -12,7 +12,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 
-#include "scan/md5_steps.h"
+#include "scan/digest/md5_steps.h"
 
 #define MORVALIN_AVX2 __attribute__((target("avx2,no-avx512f")))
 #define MORVALIN_AVX2_INLINE MORVALIN_AVX2 inline __attribute__((always_inline))

@@ -1,4 +1,4 @@
-#include "scan/id_stream.h"
+#include "scan/digest/id_stream.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include "scan/md5_compress.h"
+#include "scan/digest/md5_compress.h"
 
 #include <bit>
 
-#include "scan/block_words.h"
-#include "scan/md5_steps.h"
+#include "scan/digest/block_words.h"
+#include "scan/digest/md5_steps.h"
 
 namespace morvalin {
 

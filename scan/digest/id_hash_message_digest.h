@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scan/id_hash_provider.h"
+#include "scan/digest/id_hash_provider.h"
 
 namespace morvalin {
 

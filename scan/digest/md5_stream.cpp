@@ -1,9 +1,9 @@
-#include "scan/md5_stream.h"
+#include "scan/digest/md5_stream.h"
 
 #include <cstring>
 
-#include "scan/md5_compress.h"
-#include "scan/md_padding.h"
+#include "scan/digest/md5_compress.h"
+#include "scan/digest/md_padding.h"
 
 namespace morvalin {
 

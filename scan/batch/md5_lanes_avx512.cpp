@@ -2,7 +2,7 @@
 // Compiled for AVX-512 function by function, so the rest of the program runs
 // on any x86 processor; the dispatcher calls these only where the processor
 // and the system support the registers.
-#include "scan/md5_lanes.h"
+#include "scan/batch/md5_lanes.h"
 
 #if MORVALIN_MD5_SIMD_LANES
 
@@ -12,7 +12,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 
-#include "scan/md5_steps.h"
+#include "scan/digest/md5_steps.h"
 
 #define MORVALIN_AVX512 __attribute__((target("avx512f")))
 #define MORVALIN_AVX512_INLINE MORVALIN_AVX512 inline __attribute__((always_inline))

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "commands/command_monitor.h"
+#include "scan/command_monitor.h"
 #include "platform/file_info.h"
-#include "scan/digest_jobs.h"
-#include "scan/multi_md5.h"
-#include "scan/read_ahead.h"
+#include "scan/batch/digest_jobs.h"
+#include "scan/batch/multi_md5.h"
+#include "scan/batch/read_ahead.h"
 #include "store/string_list.h"
 
 namespace morvalin {

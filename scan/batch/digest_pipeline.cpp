@@ -1,4 +1,4 @@
-#include "commands/digest_pipeline.h"
+#include "scan/batch/digest_pipeline.h"
 
 #include <algorithm>
 #include <chrono>

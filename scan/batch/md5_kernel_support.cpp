@@ -1,8 +1,8 @@
 // Which lane kernels this processor and system can run.
 #include <algorithm>
 
-#include "scan/md5_lanes.h"
-#include "scan/multi_md5.h"
+#include "scan/batch/md5_lanes.h"
+#include "scan/batch/multi_md5.h"
 
 #if MORVALIN_MD5_SIMD_LANES
 #include <cpuid.h>

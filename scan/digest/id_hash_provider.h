@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "scan/id_hash.h"
+#include "scan/digest/id_hash.h"
 
 namespace morvalin {
 

@@ -1,4 +1,4 @@
-#include "scan/id_hash_provider.h"
+#include "scan/digest/id_hash_provider.h"
 
 #include <algorithm>
 #include <array>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/digest_jobs.h"
+#include "scan/batch/digest_jobs.h"
 
 namespace morvalin {
 

@@ -1,6 +1,6 @@
 // Text to bytes for HashString.
 #include "platform/unicode_text.h"
-#include "scan/id_hash.h"
+#include "scan/digest/id_hash.h"
 
 namespace morvalin {
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "scan/digest_jobs.h"
-#include "scan/files_ahead.h"
-#include "scan/multi_md5.h"
+#include "scan/batch/digest_jobs.h"
+#include "scan/batch/files_ahead.h"
+#include "scan/batch/multi_md5.h"
 
 namespace morvalin {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "scan/id_hash_message_digest.h"
-#include "scan/id_stream.h"
+#include "scan/digest/id_hash_message_digest.h"
+#include "scan/digest/id_stream.h"
 
 namespace morvalin {
 

@@ -1,4 +1,4 @@
-#include "scan/read_ahead.h"
+#include "scan/batch/read_ahead.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,10 +17,10 @@
 #include "platform/file_info.h"
 #include "platform/file_stream.h"
 #include "platform/read_buffer.h"
-#include "scan/files_ahead.h"
-#include "scan/md5_lane_driver.h"
-#include "scan/md5_stream.h"
-#include "scan/md_padding.h"
+#include "scan/batch/files_ahead.h"
+#include "scan/batch/md5_lane_driver.h"
+#include "scan/digest/md5_stream.h"
+#include "scan/digest/md_padding.h"
 
 namespace morvalin {
 
