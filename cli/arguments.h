@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_info.h"
+#include "platform/disk_kind.h"
 
 namespace morvalin::cli {
 

@@ -12,7 +12,7 @@
 #include "commands/texts.h"
 #include "platform/data_folder.h"
 #include "platform/errors.h"
-#include "platform/file_info.h"
+#include "platform/folder_info.h"
 #include "platform/interrupt.h"
 #include "platform/program_folder.h"
 #include "platform/system_error.h"

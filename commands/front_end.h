@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "scan/command_monitor.h"
-#include "platform/file_info.h"
+#include "platform/disk_kind.h"
 #include "scan/batch/multi_md5.h"
+#include "scan/command_monitor.h"
 
 namespace morvalin {
 

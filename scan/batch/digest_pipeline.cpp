@@ -6,7 +6,8 @@
 #include <utility>
 
 #include "platform/errors.h"
-#include "platform/file_info.h"
+#include "platform/file_size.h"
+#include "platform/processor_cores.h"
 
 namespace morvalin {
 

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "scan/command_monitor.h"
-#include "platform/file_info.h"
+#include "platform/disk_kind.h"
 #include "scan/batch/digest_jobs.h"
 #include "scan/batch/multi_md5.h"
 #include "scan/batch/read_ahead.h"
+#include "scan/command_monitor.h"
 #include "store/string_list.h"
 
 namespace morvalin {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/file_info.h"
 #include "platform/file_stream.h"
+#include "platform/processor_cores.h"
 #include "platform/read_buffer.h"
 #include "scan/batch/files_ahead.h"
 #include "scan/batch/md5_lane_driver.h"

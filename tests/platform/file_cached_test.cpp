@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/file_info.h"
+#include "platform/disk_kind.h"
 #include "support/temp_dir.h"
 
 namespace morvalin {

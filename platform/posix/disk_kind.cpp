@@ -1,51 +1,21 @@
-#include "platform/file_info.h"
+#include "platform/disk_kind.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "platform/posix/any_length_path.h"
-#include "platform/system_error.h"
 
 namespace morvalin {
-
-namespace {
-
-// 0 when `path` is a folder, else the errno of the failure.
-int FolderOpenError(const std::string& path) {
-  const int fd = posix::OpenAnyLength(path, O_PATH | O_DIRECTORY);
-  if (fd < 0) return errno;
-  close(fd);
-  return 0;
-}
-
-}  // namespace
-
-bool IsExistingFolder(const std::string& path) { return FolderOpenError(path) == 0; }
-
-std::string FolderUnreachableReason(const std::string& path) {
-  const int error = FolderOpenError(path);
-  if (error == 0 || error == ENOENT || error == ENOTDIR) return {};
-  return SystemErrorText(error);
-}
-
-uint64_t FileSizeOrZero(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || info.st_size < 0) return 0;
-  return static_cast<uint64_t>(info.st_size);
-}
 
 bool FileLooksCached(const std::string& path) {
 #ifdef RWF_NOWAIT
@@ -106,17 +76,6 @@ DiskKind DiskKindOf(const std::string& folder) {
   if (flag < 0) flag = ReadFlag(path + "/../queue/rotational");
   if (flag == 1) return DiskKind::Rotational;
   return flag == 0 ? DiskKind::SolidState : DiskKind::Unknown;
-}
-
-unsigned UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<unsigned>(count);
-  }
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware > 0 ? hardware : 1;
 }
 
 }  // namespace morvalin
