@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "scan/batch/digest_pipeline.h"
 #include "commands/front_end.h"
 #include "commands/shortfalls.h"
+#include "scan/batch/digest_pipeline.h"
 #include "scan/search/find_files.h"
 #include "store/string_list.h"
 

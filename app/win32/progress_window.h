@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "scan/command_monitor.h"
 #include "commands/progress_text.h"
+#include "scan/command_monitor.h"
 
 namespace morvalin::win32app {
 

@@ -1,5 +1,5 @@
-#include "scan/digest/md5_compress.h"
 #include "scan/batch/md5_lanes.h"
+#include "scan/digest/md5_compress.h"
 
 namespace morvalin {
 

@@ -14,8 +14,8 @@
 #include "commands/make_hash_list.h"
 #include "platform/errors.h"
 #include "platform/real_location.h"
-#include "scan/search/find_files.h"
 #include "scan/digest/get_file_hash.h"
+#include "scan/search/find_files.h"
 #include "support/trash_home.h"
 
 namespace morvalin {

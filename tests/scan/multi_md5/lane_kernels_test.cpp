@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "scan/batch/md5_lanes.h"
-#include "scan/digest/md5_stream.h"
 #include "scan/batch/multi_md5.h"
+#include "scan/digest/md5_stream.h"
 #include "scan/multi_md5/kernel_param.h"
 
 #ifdef _WIN32
