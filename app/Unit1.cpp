@@ -95,19 +95,21 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 // Both commands run on a worker under the progress window; the folder is
 // chosen here first, as the chooser is a window of the GUI thread.
 void TForm1::Button1Click(QObject* /*Sender*/) {
-  morvalin::app::RunCommandInBackground(*dialogs_, *this, *Label1, dataFolders_.chooserStart,
-                                        [folders = dataFolders_](morvalin::FrontEnd& ui) {
-                                          morvalin::PrepareDataFolder(folders);
-                                          morvalin::MakeNewHashList(ui, folders.lists);
-                                        });
+  morvalin::app::RunCommandInBackground(
+      *dialogs_, *this, *Label1, dataFolders_.chooserStart,
+      [folders = dataFolders_](morvalin::FrontEnd& ui, const std::string& folder) {
+        morvalin::PrepareDataFolder(folders);
+        morvalin::MakeNewHashList(ui, folder, folders.lists);
+      });
 }
 
 void TForm1::Button2Click(QObject* Sender) {
   const morvalin::ScanMode mode =
       Sender == Button3 ? morvalin::ScanMode::Move : morvalin::ScanMode::Test;
-  morvalin::app::RunCommandInBackground(*dialogs_, *this, *Label1, dataFolders_.chooserStart,
-                                        [folders = dataFolders_, mode](morvalin::FrontEnd& ui) {
-                                          morvalin::PrepareDataFolder(folders);
-                                          morvalin::ScanForDuplicates(ui, folders.lists, mode);
-                                        });
+  morvalin::app::RunCommandInBackground(
+      *dialogs_, *this, *Label1, dataFolders_.chooserStart,
+      [folders = dataFolders_, mode](morvalin::FrontEnd& ui, const std::string& folder) {
+        morvalin::PrepareDataFolder(folders);
+        morvalin::ScanForDuplicates(ui, folder, folders.lists, mode);
+      });
 }

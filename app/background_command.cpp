@@ -1,14 +1,15 @@
 #include "app/background_command.h"
 
 #include <QMetaObject>
+#include <optional>
 
 #include "app/dialogs.h"
 #include "app/window_front_end.h"
 
 namespace morvalin::app {
 
-BackgroundCommand::BackgroundCommand(std::string folder, Command command)
-    : folder_(std::move(folder)), command_(std::move(command)), thread_([this] { Work(); }) {}
+BackgroundCommand::BackgroundCommand(Command command)
+    : command_(std::move(command)), thread_([this] { Work(); }) {}
 
 BackgroundCommand::~BackgroundCommand() {
   if (thread_.joinable()) {
@@ -32,22 +33,6 @@ void BackgroundCommand::Work() {
   // which cannot be before the join in the destructor.
   QMetaObject::invokeMethod(
       this, [this] { emit ended(); }, Qt::QueuedConnection);
-}
-
-std::optional<std::string> BackgroundCommand::WorkerFrontEnd::ChooseFolder(
-    const std::string& /*startFolder*/) {
-  // The command resets its monitor before it asks for the folder, which
-  // would wipe a cancel requested earlier; from here on a cancel sticks.
-  std::lock_guard lock(owner_.mutex_);
-  owner_.started_ = true;
-  if (owner_.cancelRequested_) return std::nullopt;
-  return owner_.folder_;
-}
-
-void BackgroundCommand::RequestCancel() {
-  std::lock_guard lock(mutex_);
-  cancelRequested_ = true;
-  if (started_) frontEnd_.Monitor().RequestCancel();
 }
 
 bool BackgroundCommand::Ended() const {
@@ -79,11 +64,11 @@ void BackgroundCommand::Finish(FrontEnd& ui) {
 }
 
 void RunCommandInBackground(Dialogs& dialogs, QWidget& owner, QLabel& statusLabel,
-                            const std::string& appPath, BackgroundCommand::Command command) {
-  WindowFrontEnd window(dialogs, statusLabel);
-  const std::optional<std::string> folder = window.ChooseFolder(appPath);
+                            const std::string& chooserStart, const FolderCommand& command) {
+  const std::optional<std::string> folder = dialogs.ChooseFolder(chooserStart);
   if (!folder) return;
-  BackgroundCommand background(*folder, std::move(command));
+  WindowFrontEnd window(dialogs, statusLabel);
+  BackgroundCommand background([&](FrontEnd& ui) { command(ui, *folder); });
   dialogs.ShowProgress(owner, background);
   background.Finish(window);
 }

@@ -8,7 +8,6 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,10 +27,9 @@ class BackgroundCommand final : public QObject {
  public:
   using Command = std::function<void(FrontEnd&)>;
 
-  // Starts `command` on a worker thread. Its folder choice is answered with
-  // `folder`, chosen beforehand on the GUI thread; its notices and status
-  // texts are kept for Finish, as only the GUI thread may show them.
-  BackgroundCommand(std::string folder, Command command);
+  // Starts `command` on a worker thread. Its notices and status texts are
+  // kept for Finish, as only the GUI thread may show them.
+  explicit BackgroundCommand(Command command);
   // Cancels a command that is still running and waits for it.
   ~BackgroundCommand() override;
   BackgroundCommand(const BackgroundCommand&) = delete;
@@ -39,8 +37,8 @@ class BackgroundCommand final : public QObject {
 
   ProgressSnapshot Progress() { return frontEnd_.Monitor().Snapshot(); }
   // Asks the command to stop at its next read. A command that has not yet
-  // come to its folder choice gets no folder and ends at once.
-  void RequestCancel();
+  // begun stops before it does anything.
+  void RequestCancel() { frontEnd_.Monitor().RequestCancel(); }
   bool Ended() const;
   // Waits up to `timeout` for the command to end; true once it has.
   bool WaitFor(std::chrono::milliseconds timeout);
@@ -63,7 +61,6 @@ class BackgroundCommand final : public QObject {
   class WorkerFrontEnd final : public FrontEnd {
    public:
     explicit WorkerFrontEnd(BackgroundCommand& owner) : owner_(owner) {}
-    std::optional<std::string> ChooseFolder(const std::string& startFolder) override;
     void ShowNotice(const std::string& text) override {
       owner_.shown_.push_back({Shown::Kind::Notice, text});
     }
@@ -80,7 +77,6 @@ class BackgroundCommand final : public QObject {
 
   void Work();
 
-  const std::string folder_;
   const Command command_;
   WorkerFrontEnd frontEnd_{*this};
   // Written by the worker only, read after it has been joined.
@@ -89,18 +85,19 @@ class BackgroundCommand final : public QObject {
 
   mutable std::mutex mutex_;
   std::condition_variable endedChanged_;
-  bool started_ = false;  // the command has reset its monitor and asked for the folder
-  bool cancelRequested_ = false;
   bool ended_ = false;
   std::thread thread_;  // last: starts once everything above exists
 };
 
+// A command of the main window, given the folder the user chose.
+using FolderCommand = std::function<void(FrontEnd&, const std::string& folder)>;
+
 // Runs `command` for the main window: asks for the folder here on the GUI
-// thread, starting at `appPath` (a cancelled choice ends it with no effect);
-// runs the command on a worker under the progress window over `owner`; then
-// shows here the status text (in `statusLabel`) and notices it gave and
-// rethrows what escaped it.
+// thread, starting at `chooserStart` (a cancelled choice runs nothing); runs
+// the command on that folder on a worker under the progress window over
+// `owner`; then shows here the status text (in `statusLabel`) and notices it
+// gave and rethrows what escaped it.
 void RunCommandInBackground(Dialogs& dialogs, QWidget& owner, QLabel& statusLabel,
-                            const std::string& appPath, BackgroundCommand::Command command);
+                            const std::string& chooserStart, const FolderCommand& command);
 
 }  // namespace morvalin::app

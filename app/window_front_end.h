@@ -18,9 +18,6 @@ class WindowFrontEnd final : public FrontEnd {
   WindowFrontEnd(Dialogs& dialogs, QLabel& statusLabel)
       : dialogs_(dialogs), statusLabel_(statusLabel) {}
 
-  std::optional<std::string> ChooseFolder(const std::string& startFolder) override {
-    return dialogs_.ChooseFolder(startFolder);
-  }
   void ShowNotice(const std::string& text) override { dialogs_.ShowNotice(text); }
   void ShowWarning(const std::string& text) override { dialogs_.ShowWarning(text); }
   void SetStatusText(const std::string& text) override { ShowStatusText(statusLabel_, text); }

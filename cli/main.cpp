@@ -6,6 +6,7 @@
 
 #include "cli/arguments.h"
 #include "cli/progress_line.h"
+#include "commands/digest_settings.h"
 #include "commands/duplicate_scan.h"
 #include "commands/front_end.h"
 #include "commands/make_hash_list.h"
@@ -21,17 +22,16 @@
 namespace morvalin::cli {
 namespace {
 
-// The folder from the command line stands in for the folder choice; notices
-// and the status text become lines on standard output.
+// Notices and the status text become lines on standard output, progress a
+// line on standard error.
 class CommandLineFrontEnd : public FrontEnd {
  public:
-  CommandLineFrontEnd(std::string folder, bool showProgress)
-      : folder_(std::move(folder)), showProgress_(showProgress) {}
+  explicit CommandLineFrontEnd(bool showProgress) : showProgress_(showProgress) {}
   ~CommandLineFrontEnd() override { progress_.Stop(); }
 
-  std::optional<std::string> ChooseFolder(const std::string&) override {
+  // Once the command is about to start.
+  void StartProgress() {
     if (showProgress_) progress_.Start(Monitor());
-    return folder_;
   }
   void ShowNotice(const std::string& text) override {
     progress_.Stop();
@@ -51,7 +51,6 @@ class CommandLineFrontEnd : public FrontEnd {
   bool Warned() const { return warned_; }
 
  private:
-  std::string folder_;
   bool showProgress_;
   ProgressLine progress_;
   bool warned_ = false;
@@ -90,20 +89,24 @@ std::string DataFolder(const std::optional<std::string>& dataDir) {
 }
 
 int Run(const Arguments& args) {
-  CommandLineFrontEnd ui(ChosenFolder(args.folder), !args.quiet && StandardErrorIsTerminal());
-  ui.digestWorkers = args.jobs;
-  ui.diskKind = args.disk;
+  // The folder argument stands in for the folder choice.
+  const std::string folder = ChosenFolder(args.folder);
+  CommandLineFrontEnd ui(!args.quiet && StandardErrorIsTerminal());
+  DigestSettings digest;
+  digest.workers = args.jobs;
+  digest.disk = args.disk;
   StopOnInterrupt(ui.Monitor().CancelFlag());
-  const std::string appPath = DataFolder(args.dataDir);
+  const std::string listsFolder = DataFolder(args.dataDir);
+  ui.StartProgress();
   switch (args.command) {
     case Command::MakeHashList:
-      MakeNewHashList(ui, appPath);
+      MakeNewHashList(ui, folder, listsFolder, digest);
       break;
     case Command::TestRun:
-      ScanForDuplicates(ui, appPath, ScanMode::Test);
+      ScanForDuplicates(ui, folder, listsFolder, ScanMode::Test, digest);
       break;
     case Command::MoveDups:
-      ScanForDuplicates(ui, appPath, ScanMode::Move);
+      ScanForDuplicates(ui, folder, listsFolder, ScanMode::Move, digest);
       break;
     case Command::Help:
     case Command::Version:

@@ -26,13 +26,13 @@ TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShort
   return files;
 }
 
-PipelineOptions DigestOptionsFor(const FrontEnd& ui, const std::string& folder,
+PipelineOptions DigestOptionsFor(const DigestSettings& settings, const std::string& folder,
                                  const TStringList& files) {
   PipelineOptions options;
-  options.workers = ui.digestWorkers;
-  if (ui.digestKernel) options.kernel = *ui.digestKernel;
+  options.workers = settings.workers;
+  if (settings.kernel) options.kernel = *settings.kernel;
   options.order =
-      ui.diskKind ? ReadOrderFor(*ui.diskKind) : ReadOrderFor(DiskKindOf(folder), files);
+      settings.disk ? ReadOrderFor(*settings.disk) : ReadOrderFor(DiskKindOf(folder), files);
   return options;
 }
 

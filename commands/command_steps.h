@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "commands/digest_settings.h"
 #include "commands/front_end.h"
 #include "commands/shortfalls.h"
 #include "scan/batch/digest_pipeline.h"
@@ -18,7 +19,7 @@ TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShort
                            Env& env);
 
 // Pipeline settings for the files of a tree below `folder`.
-PipelineOptions DigestOptionsFor(const FrontEnd& ui, const std::string& folder,
+PipelineOptions DigestOptionsFor(const DigestSettings& settings, const std::string& folder,
                                  const TStringList& files);
 
 }  // namespace morvalin

@@ -50,25 +50,26 @@ std::optional<std::string> ReasonToKeep(Env& env, const std::string& path, const
 
 }  // namespace
 
-void ScanForDuplicates(FrontEnd& ui, const std::string& appPath, ScanMode mode, Env& env) {
+void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
+                       const std::string& listsFolder, ScanMode mode, const DigestSettings& digest,
+                       Env& env) {
   CommandMonitor& monitor = ui.Monitor();
   monitor.Reset();
-  const auto folder = ui.ChooseFolder(appPath);
-  if (!folder) return;
+  monitor.ThrowIfCancelled();
 
   ChosenFolder chosen;
-  if (mode == ScanMode::Move) chosen.identity = env.IdentifyPath(*folder, chosen.error);
+  if (mode == ScanMode::Move) chosen.identity = env.IdentifyPath(chosenFolder, chosen.error);
 
   CommandShortfalls shortfalls;
-  const TStringList files = SearchTextures(ui, *folder, shortfalls, env);
+  const TStringList files = SearchTextures(ui, chosenFolder, shortfalls, env);
   // The search comes first: a missing hash list is reported after it, before
   // any file is read.
   TStringList hashes;
-  hashes.LoadFromFile(appPath + kHashListFileName);
+  hashes.LoadFromFile(listsFolder + kHashListFileName);
   const LineLookup lookup(hashes);
   // Before any file is read or moved: a report that cannot be saved is
   // reported now, not after the work. The save checks again.
-  const std::string reportPath = appPath + kReportFileName;
+  const std::string reportPath = listsFolder + kReportFileName;
   CheckCanReplace(reportPath);
 
   TStringList duplicates;
@@ -78,7 +79,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& appPath, ScanMode mode, 
   std::set<std::pair<uint64_t, uint64_t>> trashed;
   try {
     {
-      DigestPipeline digests(files, monitor, DigestOptionsFor(ui, *folder, files));
+      DigestPipeline digests(files, monitor, DigestOptionsFor(digest, chosenFolder, files));
       for (int i = 0; i < files.Count(); ++i) {
         const FileDigest read = digests.NextFile();
         if (!lookup.Contains(read.digest)) continue;

@@ -1,12 +1,10 @@
-// What a command needs from the front end that runs it: the window, the
-// command line or a test.
+// What a running command needs from the front end that started it: the
+// window, the command line or a test. The folder to work on is chosen by the
+// front end before the command starts, and handed to it.
 #pragma once
 
-#include <optional>
 #include <string>
 
-#include "platform/disk_kind.h"
-#include "scan/batch/multi_md5.h"
 #include "scan/command_monitor.h"
 
 namespace morvalin {
@@ -15,10 +13,6 @@ class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
 
-  // Asks for an existing folder, starting at `startFolder`. Returns its
-  // absolute path without a trailing separator (the root keeps its own), or
-  // nothing when the user cancels.
-  virtual std::optional<std::string> ChooseFolder(const std::string& startFolder) = 0;
   // Shows a notice and returns once the user has dismissed it.
   virtual void ShowNotice(const std::string& text) = 0;
   // Shows a warning after the notice of a command that was done, but left
@@ -29,14 +23,8 @@ class FrontEnd {
   virtual void SetStatusText(const std::string& text) = 0;
 
   // Progress and cancel of the running command, shared with the front end's
-  // progress display.
+  // progress display. A cancel asked for before the command starts stands.
   CommandMonitor& Monitor() { return monitor_; }
-  // Digest workers of a command; 0 lets the command choose.
-  unsigned digestWorkers = 0;
-  // The MD5 kernel; nothing: the fastest this processor has.
-  std::optional<Md5Kernel> digestKernel;
-  // The kind of disk the chosen folder lies on; nothing: ask the system.
-  std::optional<DiskKind> diskKind;
 
  private:
   CommandMonitor monitor_;

@@ -26,23 +26,23 @@ void NoteShorterHashList(const std::string& path, int records, CommandShortfalls
 
 }  // namespace
 
-void MakeNewHashList(FrontEnd& ui, const std::string& appPath, Env& env) {
+void MakeNewHashList(FrontEnd& ui, const std::string& chosenFolder, const std::string& listsFolder,
+                     const DigestSettings& digest, Env& env) {
   CommandMonitor& monitor = ui.Monitor();
   monitor.Reset();
-  const auto folder = ui.ChooseFolder(appPath);
-  if (!folder) return;
+  monitor.ThrowIfCancelled();
 
   // Asked before the long work, so that a list that cannot be saved is
   // reported at once; the save checks again.
-  const std::string hashListPath = appPath + kHashListFileName;
+  const std::string hashListPath = listsFolder + kHashListFileName;
   CheckCanReplace(hashListPath);
 
   CommandShortfalls shortfalls;
-  TStringList list = SearchTextures(ui, *folder, shortfalls, env);
+  TStringList list = SearchTextures(ui, chosenFolder, shortfalls, env);
   {
     // Each path is replaced by its digest; a file that cannot be read stops
     // the command here, before the old hash list is touched.
-    DigestPipeline digests(list, monitor, DigestOptionsFor(ui, *folder, list));
+    DigestPipeline digests(list, monitor, DigestOptionsFor(digest, chosenFolder, list));
     for (int i = 0; i < list.Count(); ++i) list.Put(i, digests.Next());
   }
   monitor.Start(CommandPhase::Writing);

@@ -2,13 +2,16 @@
 
 #include <string>
 
+#include "commands/digest_settings.h"
 #include "commands/front_end.h"
 #include "platform/env.h"
 
 namespace morvalin {
 
-// "Make new hash list": digests every texture of a chosen tree and saves the
-// distinct digests as `appPath` + HashList.db.
-void MakeNewHashList(FrontEnd& ui, const std::string& appPath, Env& env = Env::Default());
+// "Make new hash list": digests every texture below `chosenFolder` (as the
+// folder choice returns it) and saves the distinct digests as
+// `listsFolder` + HashList.db (`listsFolder` ends in the separator).
+void MakeNewHashList(FrontEnd& ui, const std::string& chosenFolder, const std::string& listsFolder,
+                     const DigestSettings& digest = {}, Env& env = Env::Default());
 
 }  // namespace morvalin

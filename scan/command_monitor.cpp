@@ -28,7 +28,6 @@ void CommandMonitor::Reset() {
   filesTotal_ = 0;
   bytesDone_ = 0;
   bytesTotal_ = 0;
-  cancel_ = false;
 }
 
 }  // namespace morvalin

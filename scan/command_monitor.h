@@ -44,7 +44,9 @@ class CommandMonitor {
   void ThrowIfCancelled() const;
 
   ProgressSnapshot Snapshot() const;
-  // Back to the state of a command that has not started.
+  // Back to the progress of a command that has not started. A cancel asked
+  // for already stands: the front end may cancel before the command has
+  // come this far, and the command then stops before it begins.
   void Reset();
 
  private:

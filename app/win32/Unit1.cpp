@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <exception>
+#include <optional>
 
 #include "app/win32/command_runner.h"
 #include "app/win32/window_font.h"
@@ -162,18 +163,25 @@ void TForm1::FormCreate(HWND /*Sender*/) {
   SetStatusText(morvalin::RecordCountStatusText(list.Count()));
 }
 
+// The folder is chosen here, on the window's thread, before the command
+// starts on its worker; a cancelled choice runs nothing. The lists live in
+// the program folder.
 void TForm1::Button1Click(HWND /*Sender*/) {
+  const std::optional<std::string> folder = dialogs_.ChooseFolder(Handle, AppPath);
+  if (!folder) return;
   morvalin::win32app::RunCommand(
       Handle, dialogs_, [this](const std::string& text) { SetStatusText(text); },
-      [](morvalin::FrontEnd& ui) { morvalin::MakeNewHashList(ui, AppPath); });
+      [&](morvalin::FrontEnd& ui) { morvalin::MakeNewHashList(ui, *folder, AppPath); });
 }
 
 void TForm1::Button2Click(HWND Sender) {
   const morvalin::ScanMode mode =
       Sender == Button3 ? morvalin::ScanMode::Move : morvalin::ScanMode::Test;
+  const std::optional<std::string> folder = dialogs_.ChooseFolder(Handle, AppPath);
+  if (!folder) return;
   morvalin::win32app::RunCommand(
       Handle, dialogs_, [this](const std::string& text) { SetStatusText(text); },
-      [mode](morvalin::FrontEnd& ui) { morvalin::ScanForDuplicates(ui, AppPath, mode); });
+      [&](morvalin::FrontEnd& ui) { morvalin::ScanForDuplicates(ui, *folder, AppPath, mode); });
 }
 
 void TForm1::OnClick(HWND button) {

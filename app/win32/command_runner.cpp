@@ -1,7 +1,6 @@
 #include "app/win32/command_runner.h"
 
 #include <exception>
-#include <optional>
 #include <thread>
 
 #include "app/win32/progress_window.h"
@@ -31,11 +30,6 @@ class WorkerFrontEnd final : public FrontEnd {
                  const std::function<void(const std::string&)>& setStatusText)
       : window_(window), dialogs_(dialogs), setStatusText_(setStatusText) {}
 
-  std::optional<std::string> ChooseFolder(const std::string& startFolder) override {
-    std::optional<std::string> folder;
-    OnWindowThread([&] { folder = dialogs_.ChooseFolder(window_, startFolder); }, true);
-    return folder;
-  }
   void ShowNotice(const std::string& text) override {
     OnWindowThread([&] { dialogs_.ShowNotice(window_, text); }, true);
   }

@@ -1,7 +1,8 @@
 // Runs a command on a worker thread while the window stays responsive: the
-// main window is disabled, a progress window with "Cancel" comes up once the
-// command has its folder, and whatever the command asks of its front end
-// (folder choice, notice, status text) is done on the window's thread.
+// main window is disabled, a progress window with "Cancel" comes up, and
+// whatever the command asks of its front end (notice, status text) is done
+// on the window's thread. The folder is chosen before, on the window's
+// thread.
 #pragma once
 
 #include <windows.h>

@@ -31,18 +31,12 @@ using morvalin::app::ProgressDialog;
 using morvalin::app::testing::Ticker;
 using namespace std::chrono_literals;
 
-constexpr const char* kFolder = "/chosen/folder";
-
 // The GUI side of a finished command: what it was given, and on which thread.
 class RecordingFrontEnd final : public FrontEnd {
  public:
   std::vector<std::string> calls;
   std::vector<std::thread::id> threads;
 
-  std::optional<std::string> ChooseFolder(const std::string&) override {
-    Record("choose");
-    return std::nullopt;
-  }
   void ShowNotice(const std::string& text) override { Record("notice " + text); }
   void ShowWarning(const std::string& text) override { Record("warning " + text); }
   void SetStatusText(const std::string& text) override { Record("status " + text); }
@@ -59,11 +53,9 @@ std::string Text(const QLabel* label) { return label->text().toStdString(); }
 TEST(BackgroundCommandTest, ShowsWhatTheCommandGaveOnlyWhenFinishedInItsOrderThenRethrows) {
   for (const bool fails : {false, true}) {
     SCOPED_TRACE(fails ? "failing command" : "command that succeeds");
-    std::optional<std::string> folderSeen;
     std::thread::id workerThread;
-    BackgroundCommand command(kFolder, [&](FrontEnd& ui) {
+    BackgroundCommand command([&](FrontEnd& ui) {
       workerThread = std::this_thread::get_id();
-      folderSeen = ui.ChooseFolder("/start");
       ui.SetStatusText("Current hash list: 2 records");
       ui.ShowNotice("Done!");
       ui.ShowWarning("1 of 2 duplicates stayed in place");
@@ -80,7 +72,6 @@ TEST(BackgroundCommandTest, ShowsWhatTheCommandGaveOnlyWhenFinishedInItsOrderThe
       EXPECT_NO_THROW(command.Finish(gui));
     }
 
-    EXPECT_EQ(folderSeen, std::optional<std::string>(kFolder));
     EXPECT_NE(workerThread, std::this_thread::get_id());
     EXPECT_EQ(gui.calls,
               (std::vector<std::string>{"status Current hash list: 2 records", "notice Done!",
@@ -90,21 +81,22 @@ TEST(BackgroundCommandTest, ShowsWhatTheCommandGaveOnlyWhenFinishedInItsOrderThe
   }
 }
 
-// The commands reset their monitor before the folder choice; a cancel that
-// came earlier must not be lost in that reset.
-TEST(BackgroundCommandTest, ACancelBeforeTheFolderChoiceLeavesTheCommandWithoutAFolder) {
+// The commands reset their monitor as they begin; a cancel that came
+// earlier must not be lost in that reset.
+TEST(BackgroundCommandTest, ACancelBeforeTheCommandBeginsStopsItBeforeItDoesAnything) {
   std::binary_semaphore mayStart(0);
-  std::optional<std::string> folderSeen = "not asked";
-  BackgroundCommand command(kFolder, [&](FrontEnd& ui) {
+  bool worked = false;
+  BackgroundCommand command([&](FrontEnd& ui) {
     mayStart.acquire();
     ui.Monitor().Reset();
-    folderSeen = ui.ChooseFolder("/start");
+    ui.Monitor().ThrowIfCancelled();
+    worked = true;
   });
   command.RequestCancel();
   mayStart.release();
   RecordingFrontEnd gui;
-  command.Finish(gui);
-  EXPECT_EQ(folderSeen, std::nullopt);
+  EXPECT_THROW(command.Finish(gui), morvalin::ECancelled);
+  EXPECT_FALSE(worked);
   EXPECT_TRUE(gui.calls.empty());
 }
 
@@ -121,10 +113,9 @@ class ProgressDialogTest : public ::testing::Test {
 TEST_F(ProgressDialogTest, ShowsEachPhaseAndClosesItselfWhenTheCommandEnds) {
   std::binary_semaphore mayDigest(0);
   std::binary_semaphore mayEnd(0);
-  BackgroundCommand command(kFolder, [&](FrontEnd& ui) {
+  BackgroundCommand command([&](FrontEnd& ui) {
     morvalin::CommandMonitor& monitor = ui.Monitor();
     monitor.Reset();
-    ui.ChooseFolder("/start");
     monitor.Start(CommandPhase::Searching);
     monitor.FolderSearched(3);
     monitor.FolderSearched(5);
@@ -196,13 +187,12 @@ TEST_F(ProgressDialogTest, CancelButtonCloseBoxAndEscapeEachCancelTheCommand) {
   for (const auto& way : ways) {
     SCOPED_TRACE(way.way);
     std::atomic<bool> cancelSeen = false;
-    // Cancelled before its folder choice, a command ends with no effect; this
-    // test is about a cancel while it digests, so it cancels only after that.
+    // This test is about a cancel while the command digests, so it cancels
+    // only once it does.
     std::atomic<bool> digesting = false;
-    BackgroundCommand command(kFolder, [&](FrontEnd& ui) {
+    BackgroundCommand command([&](FrontEnd& ui) {
       morvalin::CommandMonitor& monitor = ui.Monitor();
       monitor.Reset();
-      ui.ChooseFolder("/start");
       monitor.StartDigesting(10, 10'000'000);
       digesting = true;
       for (int i = 0; i < 3000 && !monitor.CancelRequested(); ++i)

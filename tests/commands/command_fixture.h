@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/digest_settings.h"
 #include "support/fake_front_end.h"
 #include "support/temp_dir.h"
 #include "support/trash_home.h"
@@ -21,10 +22,10 @@ inline constexpr const char* kMd5OfDigest = "f96b697d7cb7938d525a2f31aaf161d0"; 
 
 class CommandTest : public ::testing::Test {
  protected:
-  // The program folder, ending in the separator as AppPath does.
-  std::string AppPath() const { return data_.Path() + "/"; }
-  std::string HashListPath() const { return AppPath() + "HashList.db"; }
-  std::string ReportPath() const { return AppPath() + "DeleteTextures.txt"; }
+  // The folder of the hash list and the report, ending in the separator.
+  std::string ListsFolder() const { return data_.Path() + "/"; }
+  std::string HashListPath() const { return ListsFolder() + "HashList.db"; }
+  std::string ReportPath() const { return ListsFolder() + "DeleteTextures.txt"; }
   std::string HashListText() const { return ReadWholeFile(HashListPath()); }
   std::string ReportText() const { return ReadWholeFile(ReportPath()); }
   bool Exists(const std::string& path) const {
@@ -49,6 +50,9 @@ class CommandTest : public ::testing::Test {
 
   TempDir data_;
   TempDir tree_;
+  // How the commands of this test digest; the defaults unless the test
+  // runs once for each way.
+  DigestSettings digest_;
 };
 
 // Every kernel family this processor has, each by its widest kernel (which
@@ -62,25 +66,34 @@ inline constexpr KernelFamily kKernelFamilies[] = {{Md5Kernel::OneStream, "OneSt
                                                    {Md5Kernel::Avx2x16, "Avx2"},
                                                    {Md5Kernel::Avx512x32, "Avx512"}};
 
-inline std::vector<DigestSetting> DigestSettings() {
-  std::vector<DigestSetting> settings;
+inline std::vector<DigestSettings> EveryWayOfDigesting() {
+  std::vector<DigestSettings> settings;
   for (const KernelFamily& family : kKernelFamilies) {
     if (!Md5KernelSupported(family.widest)) continue;
     for (const unsigned workers : {1u, 2u, 8u}) {
       for (const DiskKind disk : {DiskKind::Rotational, DiskKind::SolidState}) {
-        settings.push_back({family.widest, workers, disk});
+        settings.push_back({workers, family.widest, disk});
       }
     }
   }
   return settings;
 }
 
-inline void PrintTo(const DigestSetting& setting, std::ostream* out) {
-  *out << Md5KernelName(setting.kernel) << ", " << setting.workers << " workers, "
+}  // namespace morvalin::testing
+
+namespace morvalin {
+
+// Test names and failure messages name the way of digesting.
+inline void PrintTo(const DigestSettings& setting, std::ostream* out) {
+  *out << Md5KernelName(*setting.kernel) << ", " << setting.workers << " workers, "
        << (setting.disk == DiskKind::Rotational ? "one file after another" : "many files at once");
 }
 
-inline std::string DigestSettingName(const ::testing::TestParamInfo<DigestSetting>& info) {
+}  // namespace morvalin
+
+namespace morvalin::testing {
+
+inline std::string DigestSettingName(const ::testing::TestParamInfo<DigestSettings>& info) {
   std::string family;
   for (const KernelFamily& known : kKernelFamilies) {
     if (known.widest == info.param.kernel) family = known.name;
@@ -91,15 +104,14 @@ inline std::string DigestSettingName(const ::testing::TestParamInfo<DigestSettin
 
 // A command test that runs once for each way of digesting.
 class DigestingCommandTest : public CommandTest,
-                             public ::testing::WithParamInterface<DigestSetting> {
+                             public ::testing::WithParamInterface<DigestSettings> {
  protected:
-  DigestingCommandTest() { FakeFrontEnd::digestSetting = GetParam(); }
-  ~DigestingCommandTest() override { FakeFrontEnd::digestSetting.reset(); }
+  DigestingCommandTest() { digest_ = GetParam(); }
 };
 
-#define MORVALIN_FOR_EACH_DIGEST_SETTING(Suite)                                        \
-  INSTANTIATE_TEST_SUITE_P(Digests, Suite,                                             \
-                           ::testing::ValuesIn(::morvalin::testing::DigestSettings()), \
+#define MORVALIN_FOR_EACH_DIGEST_SETTING(Suite)                                             \
+  INSTANTIATE_TEST_SUITE_P(Digests, Suite,                                                  \
+                           ::testing::ValuesIn(::morvalin::testing::EveryWayOfDigesting()), \
                            ::morvalin::testing::DigestSettingName)
 
 }  // namespace morvalin::testing

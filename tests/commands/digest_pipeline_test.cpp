@@ -247,9 +247,11 @@ TEST_P(PipelineCommandTest, FirstFailingFileStopsMovesAfterItWithManyWorkers) {
   // Break the file at position 25 of the search order.
   fs::remove(order[25]);
   fs::create_symlink(tree_ / "nowhere", order[25]);
-  FakeFrontEnd ui(tree_.Path());
-  ui.digestWorkers = 8;
-  EXPECT_THROW(ScanForDuplicates(ui, AppPath(), ScanMode::Move), EFOpenError);
+  FakeFrontEnd ui;
+  DigestSettings digest = digest_;
+  digest.workers = 8;
+  EXPECT_THROW(ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Move, digest),
+               EFOpenError);
   for (int i = 0; i < 25; ++i) EXPECT_FALSE(Exists(order[i])) << order[i];
   EXPECT_EQ(MovedPrefix(order), 25);
   EXPECT_FALSE(Exists(ReportPath()));
@@ -258,13 +260,14 @@ TEST_P(PipelineCommandTest, FirstFailingFileStopsMovesAfterItWithManyWorkers) {
 TEST_P(PipelineCommandTest, CancelKeepsEarlierMovesAndWritesNothing) {
   TStringList order = MakeDuplicates(3000);
   data_.WriteFile("DeleteTextures.txt", "old\r\n");
-  FakeFrontEnd ui(tree_.Path());
+  FakeFrontEnd ui;
   std::atomic<bool> done{false};
   std::thread canceller([&] {
     while (!done && ui.Monitor().Snapshot().filesDone < 10) std::this_thread::yield();
     ui.Monitor().RequestCancel();
   });
-  EXPECT_THROW(ScanForDuplicates(ui, AppPath(), ScanMode::Move), ECancelled);
+  EXPECT_THROW(ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Move, digest_),
+               ECancelled);
   done = true;
   canceller.join();
   const int moved = MovedPrefix(order);
@@ -277,15 +280,11 @@ TEST_P(PipelineCommandTest, CancelKeepsEarlierMovesAndWritesNothing) {
 TEST_P(PipelineCommandTest, CancelledHashListCommandWritesNothing) {
   data_.WriteFile("HashList.db", "old\r\n");
   tree_.WriteFile("a.dds", "a");
-  // Cancelled as soon as the folder is chosen.
-  struct CancellingFrontEnd : FakeFrontEnd {
-    using FakeFrontEnd::FakeFrontEnd;
-    std::optional<std::string> ChooseFolder(const std::string& start) override {
-      Monitor().RequestCancel();
-      return FakeFrontEnd::ChooseFolder(start);
-    }
-  } ui(tree_.Path());
-  EXPECT_THROW(MakeNewHashList(ui, AppPath()), ECancelled);
+  // Cancelled before the command starts, once the folder is chosen: the
+  // cancel stands, and nothing is read.
+  FakeFrontEnd ui;
+  ui.Monitor().RequestCancel();
+  EXPECT_THROW(MakeNewHashList(ui, tree_.Path(), ListsFolder(), digest_), ECancelled);
   EXPECT_EQ(HashListText(), "old\r\n");
   EXPECT_TRUE(ui.statusTexts.empty());
   EXPECT_TRUE(ui.notices.empty());

@@ -42,8 +42,8 @@ class DuplicateScanTest : public DigestingCommandTest {
 };
 
 TEST_P(DuplicateScanTest, TestRunReportsSortedDuplicatesAndMovesNothing) {
-  FakeFrontEnd ui(tree_.Path());
-  ScanForDuplicates(ui, AppPath(), ScanMode::Test);
+  FakeFrontEnd ui;
+  ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Test, digest_);
   // Sorted ignoring case and by the locale: "a.DDS" before "Sub/...".
   EXPECT_EQ(ReportText(), ExpectedReport());
   EXPECT_TRUE(Exists(tree_ / "a.DDS"));
@@ -54,8 +54,8 @@ TEST_P(DuplicateScanTest, TestRunReportsSortedDuplicatesAndMovesNothing) {
 }
 
 TEST_P(DuplicateScanTest, MoveRunReportsTheSameAndTrashesEachDuplicate) {
-  FakeFrontEnd ui(tree_.Path());
-  ScanForDuplicates(ui, AppPath(), ScanMode::Move);
+  FakeFrontEnd ui;
+  ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Move, digest_);
   EXPECT_EQ(ReportText(), ExpectedReport());
   for (const char* moved : {"a.DDS", "Sub/b.dds", "Sub/Deep/z.dds"}) {
     EXPECT_FALSE(Exists(tree_ / moved)) << moved;
@@ -69,8 +69,8 @@ TEST_P(DuplicateScanTest, MoveRunReportsTheSameAndTrashesEachDuplicate) {
 TEST_P(DuplicateScanTest, NameThatIsNotUtf8IsReportedAndTrashedByteForByte) {
   const std::string odd = tree_ / "odd\xff\xfe.dds";
   tree_.WriteFile("odd\xff\xfe.dds", "abc");
-  FakeFrontEnd ui(tree_.Path());
-  ScanForDuplicates(ui, AppPath(), ScanMode::Move);
+  FakeFrontEnd ui;
+  ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Move, digest_);
   EXPECT_NE(ReportText().find(odd + "\r\n"), std::string::npos);
   EXPECT_FALSE(Exists(odd));
   EXPECT_TRUE(fs::exists(TrashFolder() + "/files/odd\xff\xfe.dds"));
@@ -80,37 +80,26 @@ TEST_P(DuplicateScanTest, LineComparisonIgnoresCaseButNotBlanks) {
   // Upper case matches; a trailing blank does not.
   data_.WriteFile("HashList.db",
                   std::string("900150983CD24FB0D6963F7D28E17F72\r\n") + kMd5OfA + " \r\n");
-  FakeFrontEnd ui(tree_.Path());
-  ScanForDuplicates(ui, AppPath(), ScanMode::Test);
+  FakeFrontEnd ui;
+  ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Test, digest_);
   EXPECT_EQ(ReportText(), (tree_ / "a.DDS") + "\r\n" + (tree_ / "Sub/b.dds") + "\r\n");
 }
 
 TEST_P(DuplicateScanTest, NoDuplicatesGivesEmptyReportAndStillNotifies) {
   data_.WriteFile("HashList.db", std::string(kMd5OfDigest).replace(0, 1, "0") + "\r\n");
   data_.WriteFile("DeleteTextures.txt", "stale report\r\n");
-  FakeFrontEnd ui(tree_.Path());
-  ScanForDuplicates(ui, AppPath(), ScanMode::Move);
+  FakeFrontEnd ui;
+  ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Move, digest_);
   EXPECT_TRUE(Exists(ReportPath()));
   EXPECT_EQ(ReportText(), "");
   EXPECT_EQ(ui.notices.size(), 1u);
 }
 
-TEST_P(DuplicateScanTest, CancellingChangesNothingInEitherMode) {
-  data_.WriteFile("DeleteTextures.txt", "old\r\n");
-  for (ScanMode mode : {ScanMode::Test, ScanMode::Move}) {
-    FakeFrontEnd ui(std::nullopt);
-    ScanForDuplicates(ui, AppPath(), mode);
-    EXPECT_EQ(ReportText(), "old\r\n");
-    EXPECT_TRUE(Exists(tree_ / "a.DDS"));
-    EXPECT_TRUE(ui.notices.empty());
-  }
-}
-
 TEST_P(DuplicateScanTest, MissingHashListStopsBeforeAnythingIsMoved) {
   fs::remove(HashListPath());
-  FakeFrontEnd ui(tree_.Path());
+  FakeFrontEnd ui;
   try {
-    ScanForDuplicates(ui, AppPath(), ScanMode::Move);
+    ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Move, digest_);
     FAIL() << "scan ran without a hash list";
   } catch (const EFOpenError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + HashListPath() + "\". ", 0), 0u);
@@ -128,8 +117,9 @@ TEST_P(DuplicateScanTest, UnreadableTextureStopsWhereItIsAndKeepsEarlierMoves) {
   tree_.MakeDir("Sub");
   fs::create_symlink(tree_ / "nowhere", tree_ / "Sub/broken.dds");
   tree_.WriteFile("Sub/Later/after.dds", "abc");
-  FakeFrontEnd ui(tree_.Path());
-  EXPECT_THROW(ScanForDuplicates(ui, AppPath(), ScanMode::Move), EFOpenError);
+  FakeFrontEnd ui;
+  EXPECT_THROW(ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Move, digest_),
+               EFOpenError);
   EXPECT_TRUE(InTrash(tree_ / "a.DDS"));
   EXPECT_TRUE(Exists(tree_ / "Sub/Later/after.dds"));
   EXPECT_EQ(ReportText(), "old\r\n");
@@ -161,9 +151,9 @@ TEST_P(DuplicateScanTest, UnwritableReportFailsBeforeAnythingIsMoved) {
   };
   for (const Case& c : cases) {
     c.make();
-    FakeFrontEnd ui(tree_.Path());
+    FakeFrontEnd ui;
     try {
-      ScanForDuplicates(ui, AppPath(), ScanMode::Move);
+      ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Move, digest_);
       ADD_FAILURE() << c.what << ": the scan went through";
     } catch (const EFCreateError& e) {
       EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + ReportPath() + "\". " + c.reason)
@@ -183,8 +173,8 @@ TEST_P(DuplicateScanTest, FileTheTrashRefusesStaysAndIsStillListed) {
   // A plain file where the trash folder should be makes every move fail.
   fs::remove_all(TrashFolder());
   std::ofstream(TrashFolder()) << "not a folder";
-  FakeFrontEnd ui(tree_.Path());
-  ScanForDuplicates(ui, AppPath(), ScanMode::Move);
+  FakeFrontEnd ui;
+  ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Move, digest_);
   fs::remove(TrashFolder());
   EXPECT_EQ(ReportText(), ExpectedReport());
   EXPECT_TRUE(Exists(tree_ / "a.DDS"));

@@ -29,10 +29,9 @@ TEST_P(MakeHashListTest, SavesEachDistinctDigestOnceSortedAndCountsThem) {
   tree_.WriteFile("Sub/skip.dds.bak", "not a texture");
   tree_.WriteFile(".hidden/in-dot-folder.dds", "hidden content");
 
-  FakeFrontEnd ui(tree_.Path());
-  MakeNewHashList(ui, AppPath());
+  FakeFrontEnd ui;
+  MakeNewHashList(ui, tree_.Path(), ListsFolder(), digest_);
 
-  EXPECT_EQ(ui.chooserStarts, std::vector<std::string>{AppPath()});
   EXPECT_EQ(HashListText(),
             std::string(kMd5OfA) + "\r\n" + kMd5OfAbc + "\r\n" + kMd5OfDigest + "\r\n");
   EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"Current hash list: 3 records"});
@@ -42,39 +41,29 @@ TEST_P(MakeHashListTest, SavesEachDistinctDigestOnceSortedAndCountsThem) {
 TEST_P(MakeHashListTest, SecondRunReplacesTheWholeList) {
   data_.WriteFile("HashList.db", std::string(kMd5OfA) + "\r\n" + kMd5OfDigest + "\r\n");
   tree_.WriteFile("only.dds", "abc");
-  FakeFrontEnd ui(tree_.Path());
-  MakeNewHashList(ui, AppPath());
+  FakeFrontEnd ui;
+  MakeNewHashList(ui, tree_.Path(), ListsFolder(), digest_);
   EXPECT_EQ(HashListText(), std::string(kMd5OfAbc) + "\r\n");
   EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"Current hash list: 1 records"});
 }
 
 TEST_P(MakeHashListTest, TreeWithoutTexturesGivesEmptyListAndStillNotifies) {
   tree_.WriteFile("readme.txt", "no textures here");
-  FakeFrontEnd ui(tree_.Path());
-  MakeNewHashList(ui, AppPath());
+  FakeFrontEnd ui;
+  MakeNewHashList(ui, tree_.Path(), ListsFolder(), digest_);
   EXPECT_TRUE(Exists(HashListPath()));
   EXPECT_EQ(HashListText(), "");
   EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"Current hash list: 0 records"});
   EXPECT_EQ(ui.notices.size(), 1u);
 }
 
-TEST_P(MakeHashListTest, CancellingTheFolderChoiceChangesNothing) {
-  data_.WriteFile("HashList.db", "old\r\n");
-  tree_.WriteFile("a.dds", "a");
-  FakeFrontEnd ui(std::nullopt);
-  MakeNewHashList(ui, AppPath());
-  EXPECT_EQ(HashListText(), "old\r\n");
-  EXPECT_TRUE(ui.statusTexts.empty());
-  EXPECT_TRUE(ui.notices.empty());
-}
-
 TEST_P(MakeHashListTest, UnreadableTextureStopsAndKeepsTheOldList) {
   data_.WriteFile("HashList.db", "old\r\n");
   tree_.WriteFile("a.dds", "a");
   std::filesystem::create_symlink(tree_ / "missing-target", tree_ / "broken.dds");
-  FakeFrontEnd ui(tree_.Path());
+  FakeFrontEnd ui;
   try {
-    MakeNewHashList(ui, AppPath());
+    MakeNewHashList(ui, tree_.Path(), ListsFolder(), digest_);
     FAIL() << "a texture that cannot be opened did not stop the command";
   } catch (const EFOpenError& e) {
     EXPECT_EQ(
@@ -91,8 +80,8 @@ TEST_P(MakeHashListTest, UnwritableHashListKeepsOldFileAndShowsNothing) {
   data_.WriteFile("HashList.db", old);
   std::filesystem::permissions(HashListPath(), std::filesystem::perms::owner_read);
   tree_.WriteFile("b.dds", "abc");
-  FakeFrontEnd ui(tree_.Path());
-  EXPECT_THROW(MakeNewHashList(ui, AppPath()), EFCreateError);
+  FakeFrontEnd ui;
+  EXPECT_THROW(MakeNewHashList(ui, tree_.Path(), ListsFolder(), digest_), EFCreateError);
   EXPECT_EQ(HashListText(), old);
   EXPECT_TRUE(ui.statusTexts.empty());
   EXPECT_TRUE(ui.notices.empty());
@@ -104,9 +93,9 @@ TEST_P(MakeHashListTest, UnwritableHashListIsReportedBeforeTheDigest) {
   tree_.WriteFile("a.dds", "a");
   std::filesystem::create_symlink(tree_ / "missing-target", tree_ / "broken.dds");
   data_.MakeDir("HashList.db");
-  FakeFrontEnd ui(tree_.Path());
+  FakeFrontEnd ui;
   try {
-    MakeNewHashList(ui, AppPath());
+    MakeNewHashList(ui, tree_.Path(), ListsFolder(), digest_);
     FAIL() << "the command went through";
   } catch (const EFCreateError& e) {
     EXPECT_EQ(std::string(e.what()),
@@ -155,8 +144,8 @@ TEST_P(MakeHashListTest, FoldersPassedOverAreToldAfterTheNotice) {
     std::filesystem::remove(HashListPath());
     if (c.before) data_.WriteFile("HashList.db", *c.before);
     UnlistableFolder env(tree_ / "locked");
-    FakeFrontEnd ui(tree_.Path());
-    MakeNewHashList(ui, AppPath(), env);
+    FakeFrontEnd ui;
+    MakeNewHashList(ui, tree_.Path(), ListsFolder(), digest_, env);
     EXPECT_EQ(HashListText(), std::string(kMd5OfA) + "\r\n") << c.what;
     EXPECT_EQ(ui.notices, std::vector<std::string>{"Done! HashList.db was created"}) << c.what;
     EXPECT_EQ(ui.warnings, std::vector<std::string>{c.warning}) << c.what;

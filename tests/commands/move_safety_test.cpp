@@ -74,8 +74,8 @@ class MoveSafetyTest : public DigestingCommandTest {
   };
   // Runs a scan of `folder` and returns what it showed.
   Shown Scan(const std::string& folder, ScanMode mode = ScanMode::Move, Env& env = Env::Default()) {
-    FakeFrontEnd ui(folder);
-    ScanForDuplicates(ui, AppPath(), mode, env);
+    FakeFrontEnd ui;
+    ScanForDuplicates(ui, folder, ListsFolder(), mode, digest_, env);
     return {ui.notices, ui.warnings};
   }
   static std::string Lines(std::vector<std::string> paths) {
@@ -355,10 +355,10 @@ TEST_P(MoveSafetyTest, APartWayStopNamesWhatHadAlreadyGone) {
     tree.WriteFile("sub/c.dds", "abc");
     fs::remove_all(report);
     c.arrange(tree);
-    FakeFrontEnd ui(tree.Path());
+    FakeFrontEnd ui;
     CancelAfterMoves env(ui, c.cancelAfter, c.afterMoves);
     try {
-      ScanForDuplicates(ui, AppPath(), ScanMode::Move, env);
+      ScanForDuplicates(ui, tree.Path(), ListsFolder(), ScanMode::Move, digest_, env);
       ADD_FAILURE() << "the run did not stop";
     } catch (const Exception& e) {
       const std::string message = e.what();

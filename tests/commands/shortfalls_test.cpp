@@ -53,7 +53,7 @@ TEST(ShortfallsTest, OneWarningNamesTheCountsAndTheFirstReasons) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.shortfalls.WarningText(), c.warning) << c.what;
-    testing::FakeFrontEnd ui(std::nullopt);
+    testing::FakeFrontEnd ui;
     ShowNoticeAndShortfalls(ui, "Done!", c.shortfalls);
     EXPECT_EQ(ui.notices, std::vector<std::string>{"Done!"}) << c.what;
     if (c.warning.empty()) {

@@ -37,7 +37,8 @@ class Win32Commands : public ::testing::Test {
     tree_.WriteFile("Deep\\" + kOutsideName, "a");
     tree_.WriteFile("other.dds", "message digest");
   }
-  std::string AppPath() const { return data_.Path() + "\\"; }
+  // The folder of the hash list and the report.
+  std::string ListsFolder() const { return data_.Path() + "\\"; }
 
   TempDir data_;
   TempDir source_;
@@ -45,24 +46,24 @@ class Win32Commands : public ::testing::Test {
 };
 
 TEST_F(Win32Commands, HashListThenTestRunThenMove) {
-  FakeFrontEnd maker(source_.Path());
-  MakeNewHashList(maker, AppPath());
-  EXPECT_EQ(ReadWholeFile(AppPath() + "HashList.db"),
+  FakeFrontEnd maker;
+  MakeNewHashList(maker, source_.Path(), ListsFolder());
+  EXPECT_EQ(ReadWholeFile(ListsFolder() + "HashList.db"),
             "0cc175b9c0f1b6a831c399e269772661\r\n900150983cd24fb0d6963f7d28e17f72\r\n");
   EXPECT_EQ(maker.statusTexts, std::vector<std::string>{"Current hash list: 2 records"});
 
   const std::string outside = tree_ / ("Deep\\" + kOutsideName);
   const std::string expectedReport =
       EncodeToCodePage((tree_ / "copy.dds") + "\r\n" + outside + "\r\n");
-  FakeFrontEnd tester(tree_.Path());
-  ScanForDuplicates(tester, AppPath(), ScanMode::Test);
-  EXPECT_EQ(ReadWholeFile(AppPath() + "DeleteTextures.txt"), expectedReport);
+  FakeFrontEnd tester;
+  ScanForDuplicates(tester, tree_.Path(), ListsFolder(), ScanMode::Test);
+  EXPECT_EQ(ReadWholeFile(ListsFolder() + "DeleteTextures.txt"), expectedReport);
   EXPECT_EQ(tester.notices, std::vector<std::string>{"Done! DeleteTextures.txt was created"});
   EXPECT_TRUE(Exists(outside));
 
-  FakeFrontEnd mover(tree_.Path() + "\\");
-  ScanForDuplicates(mover, AppPath(), ScanMode::Move);
-  EXPECT_EQ(ReadWholeFile(AppPath() + "DeleteTextures.txt"), expectedReport)
+  FakeFrontEnd mover;
+  ScanForDuplicates(mover, tree_.Path() + "\\", ListsFolder(), ScanMode::Move);
+  EXPECT_EQ(ReadWholeFile(ListsFolder() + "DeleteTextures.txt"), expectedReport)
       << "no doubled backslash";
   EXPECT_FALSE(Exists(outside));
   EXPECT_FALSE(Exists(tree_ / "copy.dds"));
@@ -81,10 +82,10 @@ TEST_F(Win32Commands, WhatTheBinRefusesStaysListedAndCounted) {
     }
   } env;
   data_.WriteFile("HashList.db", "900150983cd24fb0d6963f7d28e17f72\r\n");
-  FakeFrontEnd mover(tree_.Path());
-  ScanForDuplicates(mover, AppPath(), ScanMode::Move, env);
+  FakeFrontEnd mover;
+  ScanForDuplicates(mover, tree_.Path(), ListsFolder(), ScanMode::Move, {}, env);
   EXPECT_TRUE(Exists(tree_ / "copy.dds"));
-  EXPECT_EQ(ReadWholeFile(AppPath() + "DeleteTextures.txt"),
+  EXPECT_EQ(ReadWholeFile(ListsFolder() + "DeleteTextures.txt"),
             EncodeToCodePage((tree_ / "copy.dds") + "\r\n"));
   EXPECT_EQ(mover.notices, std::vector<std::string>{"Done! DeleteTextures.txt was created"});
   EXPECT_EQ(mover.warnings,
@@ -104,13 +105,13 @@ TEST_F(Win32Commands, WhatAFolderLinkLeadsOutToStays) {
     GTEST_SKIP() << "no folder links here (error " << GetLastError() << ")";
   }
   const std::string behind = link + "\\two.DDS";
-  FakeFrontEnd tester(tree_.Path());
-  ScanForDuplicates(tester, AppPath(), ScanMode::Test);
-  if (ReadWholeFile(AppPath() + "DeleteTextures.txt").find(behind) == std::string::npos) {
+  FakeFrontEnd tester;
+  ScanForDuplicates(tester, tree_.Path(), ListsFolder(), ScanMode::Test);
+  if (ReadWholeFile(ListsFolder() + "DeleteTextures.txt").find(behind) == std::string::npos) {
     GTEST_SKIP() << "the search does not pass through this kind of link here";
   }
-  FakeFrontEnd mover(tree_.Path());
-  ScanForDuplicates(mover, AppPath(), ScanMode::Move);
+  FakeFrontEnd mover;
+  ScanForDuplicates(mover, tree_.Path(), ListsFolder(), ScanMode::Move);
   EXPECT_TRUE(Exists(source_ / "Sub\\two.DDS")) << "the reference tree stays whole";
   EXPECT_FALSE(Exists(tree_ / "copy.dds"));
   ASSERT_EQ(mover.warnings.size(), 1u);

@@ -25,7 +25,11 @@ using testing::TempDir;
 class RecordingDialogs final : public win32app::Dialogs {
  public:
   std::optional<std::string> folder;
-  std::optional<std::string> ChooseFolder(HWND, const std::string&) override { return folder; }
+  std::vector<std::string> chooserStarts;
+  std::optional<std::string> ChooseFolder(HWND, const std::string& start) override {
+    chooserStarts.push_back(start);
+    return folder;
+  }
   void ShowNotice(HWND, const std::string& text) override { shown.push_back("notice: " + text); }
   void ShowWarning(HWND, const std::string& text) override { shown.push_back("warning: " + text); }
   void ShowError(HWND, const std::string& text) override { shown.push_back("error: " + text); }
@@ -65,7 +69,9 @@ TEST(Win32WindowWarning, AMoveThatLeftFilesShowsOneWarningBoxAfterTheNotice) {
     const std::string appPath = dir.Path() + "\\";
     win32app::RunCommand(
         form.Handle, dialogs, [](const std::string&) {},
-        [&](FrontEnd& ui) { ScanForDuplicates(ui, appPath, ScanMode::Move, bin); });
+        [&](FrontEnd& ui) {
+          ScanForDuplicates(ui, *dialogs.folder, appPath, ScanMode::Move, {}, bin);
+        });
 
     std::vector<std::string> expected = {"notice: Done! DeleteTextures.txt was created"};
     if (binTakes == 1) {
@@ -79,6 +85,26 @@ TEST(Win32WindowWarning, AMoveThatLeftFilesShowsOneWarningBoxAfterTheNotice) {
     }
     EXPECT_EQ(dialogs.shown, expected);
   }
+}
+
+// Each button asks for the folder at the program folder before its command
+// starts; a cancelled choice runs nothing.
+TEST(Win32WindowWarning, ACancelledFolderChoiceRunsNothing) {
+  TempDir dir;
+  dir.WriteFile("HashList.db", "900150983cd24fb0d6963f7d28e17f72\r\n");
+  dir.WriteFile("DeleteTextures.txt", "old\r\n");
+  const std::string duplicate = dir.WriteFile("tree\\copy.dds", "abc");
+  RecordingDialogs dialogs;
+  TForm1 form(dir / "Morvalin.exe", dialogs);
+  dialogs.folder.reset();
+  form.Button1Click(form.Button1);
+  form.Button2Click(form.Button2);
+  form.Button2Click(form.Button3);
+  EXPECT_EQ(dialogs.chooserStarts, std::vector<std::string>(3, dir.Path() + "\\"));
+  EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0];
+  EXPECT_EQ(testing::ReadWholeFile(dir / "HashList.db"), "900150983cd24fb0d6963f7d28e17f72\r\n");
+  EXPECT_EQ(testing::ReadWholeFile(dir / "DeleteTextures.txt"), "old\r\n");
+  EXPECT_NE(GetFileAttributesW(win32::Widen(duplicate).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

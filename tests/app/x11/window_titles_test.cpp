@@ -108,9 +108,8 @@ TEST_F(WindowTitlesTest, EveryWindowAndBoxCarriesItsOwnTitle) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
   std::binary_semaphore mayEnd(0);
-  morvalin::app::BackgroundCommand command("/chosen", [&](morvalin::FrontEnd& ui) {
+  morvalin::app::BackgroundCommand command([&](morvalin::FrontEnd& ui) {
     ui.Monitor().Reset();
-    ui.ChooseFolder("/start");
     mayEnd.acquire();
   });
   morvalin::app::ProgressDialog progress(form, command);
