@@ -11,6 +11,11 @@ struct FileIdentity {
   uint64_t inode = 0;      // the file on it
   uint64_t size = 0;       // bytes
   int64_t modifiedNs = 0;  // last change of the content, in nanoseconds
+  // Last change of the file's content or status, in nanoseconds. Unlike the
+  // modification time no ordinary program can set it back, so a file
+  // rewritten in place with its size and modification time restored (cp -p,
+  // rsync --inplace -t) still counts as changed.
+  int64_t statusChangedNs = 0;
   bool operator==(const FileIdentity&) const = default;
 };
 

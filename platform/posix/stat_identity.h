@@ -14,6 +14,8 @@ inline FileIdentity IdentityFrom(const struct stat& info) {
   identity.size = static_cast<uint64_t>(info.st_size);
   identity.modifiedNs =
       static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  identity.statusChangedNs =
+      static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
   return identity;
 }
 
