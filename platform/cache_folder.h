@@ -1,0 +1,24 @@
+// Where the program keeps what only speeds a later run up, and how far the
+// file system lets a file's stat values stand for its content.
+#pragma once
+
+#include <string>
+
+namespace morvalin {
+
+// The user's cache folder for this program, without a trailing separator:
+// $XDG_CACHE_HOME/morvalin, by default ~/.cache/morvalin. Empty where there
+// is none (no home folder; Windows, which keeps reading every file).
+std::string LocateCacheFolder();
+
+// Creates `folder` and the folders above it that are missing, each private
+// to the user (mode 0700). The reason when it cannot, empty on success.
+std::string PrepareCacheFolder(const std::string& folder);
+
+// True when the device, inode, size, modification and status-change times
+// of the file at `path` say reliably whether its content changed: only on
+// local file systems with stable inode numbers and exact timestamps. Network,
+// FUSE and FAT-like file systems (and every Windows volume) answer false.
+bool StatValuesTellContent(const std::string& path);
+
+}  // namespace morvalin
