@@ -1,0 +1,125 @@
+// The cache kept between runs in the user's cache folder: facts about
+// contents by digest, and digests by file identity. Only ever an
+// accelerator: whatever goes wrong with it (missing, damaged, locked,
+// read-only, full) leaves a cache that knows nothing and keeps nothing, and
+// says once why, so the command reads every file as it would without it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cache/content_facts.h"
+#include "platform/file_identity.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace morvalin {
+
+struct CacheSettings {
+  // How long a command waits for another instance that is writing the
+  // cache before it goes on without writing.
+  std::chrono::milliseconds busyTimeout{3000};
+  // Entries not met for this many days are dropped.
+  int keepDays = 60;
+  // SQLite's own page limit (0: none but the disk's); a full cache then
+  // meets the same error as on a full disk.
+  int64_t maxPages = 0;
+  // The wall clock in nanoseconds since 1970, for the racy-file rule and
+  // the days of last use.
+  std::function<int64_t()> now;
+};
+
+class CacheDatabase {
+ public:
+  static constexpr const char* kFileName = "cache.sqlite";
+  // What a damaged cache file is renamed to before a new one is started.
+  static constexpr const char* kDamagedName = "cache.sqlite.damaged";
+  // How long after a file's last status change its digest may be kept: a
+  // file changed again within the timestamps' resolution of a recorded time
+  // would otherwise look unchanged.
+  static constexpr int64_t kRacyNs = 2'000'000'000;
+
+  // Opens the cache in `folder`, creating the folder (mode 0700) and the
+  // file when missing. Never throws.
+  explicit CacheDatabase(const std::string& folder, CacheSettings settings = {});
+  ~CacheDatabase();
+  CacheDatabase(const CacheDatabase&) = delete;
+  CacheDatabase& operator=(const CacheDatabase&) = delete;
+
+  // False once the cache cannot be used any more in this run: lookups then
+  // find nothing and records are dropped.
+  bool Usable() const;
+  // The first reason the cache could not be used (fully), for the user;
+  // empty while all is well.
+  std::string Problem() const;
+
+  std::optional<ContentFacts> FindContent(std::string_view digest);
+  // The digest recorded for a file whose five identity values all equal
+  // those of `file`. The caller passes values taken from the open file, on
+  // a file system whose values can be trusted (StatValuesTellContent).
+  std::optional<std::string> FindDigest(const FileIdentity& file);
+
+  // Kept until Commit. `digest` is 32 hexadecimal characters.
+  void RecordContent(std::string_view digest, const ContentFacts& facts);
+  // Not kept when the file changed less than kRacyNs before now.
+  void RecordDigest(const FileIdentity& file, std::string_view digest);
+
+  // Writes what was recorded and met in one transaction and drops what was
+  // not met for keepDays. False (with Problem set) when it could not.
+  bool Commit();
+
+ private:
+  struct StampRow {
+    FileIdentity file;
+    DigestBytes digest;
+  };
+  struct ContentRow {
+    DigestBytes digest;
+    ContentFacts facts;
+  };
+
+  void Open(const std::string& folder);
+  bool Setup();
+  bool ReadState(int64_t& version, int64_t& application, int64_t& tables);
+  bool Prepare();
+  void Close();
+  void SetAside();
+  // Notes why the cache stops being used (the first reason wins) from
+  // SQLite's result code.
+  void Fail(int code, const char* during);
+  void FailWith(std::string reason);
+  int64_t Now() const;
+  int64_t Today() const;
+  bool WritePending();
+  // The command's lookups share one read transaction: each statement of
+  // its own would take and drop the file's locks every time.
+  bool BeginReading();
+  void EndReading();
+
+  CacheSettings settings_;
+  std::string path_;
+  mutable std::mutex mutex_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* findContent_ = nullptr;
+  sqlite3_stmt* findStamp_ = nullptr;
+  bool usable_ = false;
+  bool damaged_ = false;
+  // The last failure was another instance holding the file.
+  bool busy_ = false;
+  bool reading_ = false;
+  std::string problem_;
+  std::vector<ContentRow> contents_;
+  std::vector<StampRow> stamps_;
+  std::vector<DigestBytes> metContents_;
+  std::vector<std::pair<uint64_t, uint64_t>> metStamps_;
+};
+
+}  // namespace morvalin

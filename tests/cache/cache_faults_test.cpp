@@ -1,0 +1,285 @@
+// A cache that cannot be used never stops a command: it knows nothing,
+// keeps nothing and says why.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "cache/cache_database.h"
+#include "cache/cache_test_support.h"
+#include "cache/in_child.h"
+#include "support/as_nobody.h"
+#include "support/temp_dir.h"
+
+namespace morvalin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FixedClock;
+using testing::SomeDigest;
+using testing::SomeFile;
+using testing::TempDir;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A cache holding `count` digests, committed.
+void FillCache(const std::string& folder, int count) {
+  CacheDatabase cache(folder, FixedClock());
+  for (int i = 0; i < count; ++i) {
+    cache.RecordDigest(SomeFile(static_cast<uint64_t>(i)), SomeDigest(static_cast<uint64_t>(i)));
+    cache.RecordContent(SomeDigest(static_cast<uint64_t>(i)), {static_cast<uint64_t>(i), 1});
+  }
+  ASSERT_TRUE(cache.Commit()) << cache.Problem();
+}
+
+// Damaged files of several kinds: each is set aside, a new cache starts at
+// once, and nothing wrong comes out of the old one.
+TEST(CacheFaults, DamagedFileIsSetAsideAndStartedAfresh) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& file)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"not a database",
+       [](const std::string& file) { std::ofstream(file, std::ios::trunc) << "HashList\r\n"; }},
+      {"header overwritten",
+       [](const std::string& file) {
+         std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+         out.write("garbage garbage garbage garbage ", 32);
+       }},
+      {"a stranger's database",
+       [](const std::string& file) {
+         fs::remove(file);
+         sqlite3* db = nullptr;
+         sqlite3_open(file.c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE notes(text)", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    FillCache(dir.Path(), 10);
+    c.damage(dir / "cache.sqlite");
+    {
+      CacheDatabase cache(dir.Path(), FixedClock());
+      EXPECT_TRUE(Contains(cache.Problem(), "damaged")) << cache.Problem();
+      EXPECT_TRUE(Contains(cache.Problem(), "set aside")) << cache.Problem();
+      EXPECT_TRUE(cache.Usable()) << "a new cache is started at once";
+      EXPECT_FALSE(cache.FindDigest(SomeFile(3)));
+      cache.RecordDigest(SomeFile(3), SomeDigest(3));
+      EXPECT_TRUE(cache.Commit());
+    }
+    EXPECT_TRUE(fs::exists(dir / "cache.sqlite.damaged"));
+    CacheDatabase cache(dir.Path(), FixedClock());
+    EXPECT_EQ(cache.Problem(), "");
+    EXPECT_EQ(cache.FindDigest(SomeFile(3)), SomeDigest(3));
+  }
+}
+
+// A file cut short: whatever is still found is right, and the damage, once
+// met, sets the file aside.
+TEST(CacheFaults, TruncatedFile) {
+  TempDir dir;
+  constexpr int kCount = 20000;
+  FillCache(dir.Path(), kCount);
+  const std::string file = dir / "cache.sqlite";
+  fs::resize_file(file, fs::file_size(file) / 2);
+  bool metDamage = false;
+  {
+    CacheDatabase cache(dir.Path(), FixedClock());
+    for (int i = 0; i < kCount; i += 97) {
+      const std::optional<std::string> digest =
+          cache.FindDigest(SomeFile(static_cast<uint64_t>(i)));
+      if (digest) {
+        EXPECT_EQ(*digest, SomeDigest(static_cast<uint64_t>(i)));
+      }
+      const std::optional<ContentFacts> facts =
+          cache.FindContent(SomeDigest(static_cast<uint64_t>(i)));
+      if (facts) {
+        EXPECT_EQ(facts->size, static_cast<uint64_t>(i));
+      }
+    }
+    metDamage = Contains(cache.Problem(), "damaged");
+    EXPECT_TRUE(metDamage) << "half the file cannot read as whole: " << cache.Problem();
+    cache.Commit();
+  }
+  EXPECT_TRUE(fs::exists(dir / "cache.sqlite.damaged"));
+  CacheDatabase cache(dir.Path(), FixedClock());
+  EXPECT_EQ(cache.Problem(), "");
+  EXPECT_TRUE(cache.Usable());
+  EXPECT_FALSE(cache.FindDigest(SomeFile(0)));
+}
+
+TEST(CacheFaults, NewerVersionIsLeftAlone) {
+  TempDir dir;
+  FillCache(dir.Path(), 1);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "cache.sqlite").c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "PRAGMA user_version=2", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  CacheDatabase cache(dir.Path(), FixedClock());
+  EXPECT_FALSE(cache.Usable());
+  EXPECT_TRUE(Contains(cache.Problem(), "newer version")) << cache.Problem();
+  EXPECT_FALSE(cache.FindDigest(SomeFile(0)));
+  EXPECT_FALSE(cache.Commit());
+  EXPECT_FALSE(fs::exists(dir / "cache.sqlite.damaged"));
+}
+
+// Another instance in the middle of writing: lookups still work (the log
+// lets readers on), our own writes wait a while and then are given up.
+TEST(CacheFaults, LockedByAnotherWriter) {
+  TempDir dir;
+  FillCache(dir.Path(), 10);
+  testing::ChildHolding other([&](const std::function<void()>& readyThenWait) {
+    sqlite3* db = nullptr;
+    sqlite3_open((dir / "cache.sqlite").c_str(), &db);
+    const int rc =
+        sqlite3_exec(db, "BEGIN IMMEDIATE; DELETE FROM state;", nullptr, nullptr, nullptr);
+    readyThenWait();
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_OK ? std::string("held") : std::string(sqlite3_errstr(rc));
+  });
+  ASSERT_TRUE(other.WaitReady());
+  CacheSettings settings = FixedClock();
+  settings.busyTimeout = std::chrono::milliseconds(200);
+  CacheDatabase cache(dir.Path(), settings);
+  EXPECT_EQ(cache.FindDigest(SomeFile(3)), SomeDigest(3)) << cache.Problem();
+  cache.RecordDigest(SomeFile(100), SomeDigest(100));
+  EXPECT_FALSE(cache.Commit());
+  EXPECT_TRUE(Contains(cache.Problem(), "in use by another program")) << cache.Problem();
+  EXPECT_EQ(other.Finish(), "held");
+}
+
+// Another instance holding the file for itself alone: nothing can be read.
+TEST(CacheFaults, LockedExclusively) {
+  TempDir dir;
+  FillCache(dir.Path(), 10);
+  testing::ChildHolding other([&](const std::function<void()>& readyThenWait) {
+    sqlite3* db = nullptr;
+    sqlite3_open((dir / "cache.sqlite").c_str(), &db);
+    const int rc = sqlite3_exec(db,
+                                "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;"
+                                " DELETE FROM state; COMMIT;",
+                                nullptr, nullptr, nullptr);
+    readyThenWait();
+    sqlite3_close(db);
+    return rc == SQLITE_OK ? std::string("held") : std::string(sqlite3_errstr(rc));
+  });
+  ASSERT_TRUE(other.WaitReady());
+  CacheSettings settings = FixedClock();
+  settings.busyTimeout = std::chrono::milliseconds(200);
+  CacheDatabase cache(dir.Path(), settings);
+  EXPECT_FALSE(cache.FindDigest(SomeFile(3)));
+  EXPECT_FALSE(cache.Usable());
+  EXPECT_TRUE(Contains(cache.Problem(), "in use by another program")) << cache.Problem();
+  EXPECT_FALSE(cache.Commit());
+  EXPECT_EQ(other.Finish(), "held");
+  EXPECT_FALSE(fs::exists(dir / "cache.sqlite.damaged")) << "a locked cache is not damaged";
+}
+
+// A cache the user may not write, as an ordinary user (root writes
+// anything): no exception, nothing kept, the reason told.
+TEST(CacheFaults, ReadOnlyCache) {
+  TempDir dir;
+  const std::string folder = dir.MakeDir("cache");
+  FillCache(folder, 10);
+  testing::OpenToOthers(folder);
+  fs::permissions(folder + "/cache.sqlite", fs::perms::others_read, fs::perm_options::add);
+  const std::optional<std::string> result = testing::RunAsNobody([&] {
+    CacheDatabase cache(folder, FixedClock());
+    const std::optional<std::string> digest = cache.FindDigest(SomeFile(3));
+    if (digest && *digest != SomeDigest(3)) return std::string("wrong digest");
+    cache.RecordDigest(SomeFile(100), SomeDigest(100));
+    const bool written = cache.Commit();
+    return std::string(written ? "written" : "not written") + ": " + cache.Problem();
+  });
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(Contains(*result, "not written: the cache")) << *result;
+  EXPECT_TRUE(Contains(*result, "read-only") || Contains(*result, "unable to open")) << *result;
+  CacheDatabase cache(folder, FixedClock());
+  EXPECT_FALSE(cache.FindDigest(SomeFile(100)));
+  EXPECT_EQ(cache.FindDigest(SomeFile(3)), SomeDigest(3)) << "the cache is left as it was";
+}
+
+// A cache folder that cannot be made.
+TEST(CacheFaults, NoFolder) {
+  TempDir dir;
+  dir.WriteFile("file", "");
+  CacheDatabase cache(dir / "file/morvalin", FixedClock());
+  EXPECT_FALSE(cache.Usable());
+  EXPECT_TRUE(Contains(cache.Problem(), "cannot create folder")) << cache.Problem();
+  cache.RecordDigest(SomeFile(1), SomeDigest(1));
+  EXPECT_FALSE(cache.FindDigest(SomeFile(1)));
+  EXPECT_FALSE(cache.Commit());
+  CacheDatabase none("", FixedClock());
+  EXPECT_FALSE(none.Usable());
+  EXPECT_NE(none.Problem(), "");
+}
+
+// The command's transaction finds no room: nothing of it is kept, what was
+// there stays, the reason is told.
+void ExpectFullCacheGivesUp(const std::string& folder, CacheSettings settings,
+                            std::string& outcome) {
+  {
+    CacheDatabase cache(folder, settings);
+    cache.RecordDigest(SomeFile(1), SomeDigest(1));
+    if (!cache.Commit()) {
+      outcome = "the first entry did not fit: " + cache.Problem();
+      return;
+    }
+  }
+  CacheDatabase cache(folder, settings);
+  for (uint64_t i = 2; i < 200000; ++i) cache.RecordDigest(SomeFile(i), SomeDigest(i));
+  if (cache.Commit()) {
+    outcome = "written in full";
+    return;
+  }
+  CacheDatabase after(folder, settings);
+  outcome = cache.Problem() + (after.FindDigest(SomeFile(1)) ? " | kept" : " | lost") +
+            (after.FindDigest(SomeFile(2)) ? " | partly written" : "");
+}
+
+TEST(CacheFaults, FullThroughPageLimit) {
+  TempDir dir;
+  CacheSettings settings = FixedClock();
+  settings.maxPages = 64;
+  std::string outcome;
+  ExpectFullCacheGivesUp(dir.Path(), settings, outcome);
+  EXPECT_TRUE(Contains(outcome, "there is no room left for the cache")) << outcome;
+  EXPECT_TRUE(Contains(outcome, "| kept")) << outcome;
+  EXPECT_FALSE(Contains(outcome, "partly written")) << outcome;
+}
+
+// A full disk for real: a small tmpfs in a mount namespace of a child's own.
+TEST(CacheFaults, FullDisk) {
+  TempDir dir;
+  const std::string folder = dir.MakeDir("small");
+  const std::optional<std::string> result = testing::RunInChild([&] {
+    if (unshare(CLONE_NEWNS) != 0) return std::string("skip: no mount namespace");
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=512k") != 0) {
+      return std::string("skip: cannot mount a tmpfs");
+    }
+    std::string outcome;
+    ExpectFullCacheGivesUp(folder + "/morvalin", FixedClock(), outcome);
+    umount(folder.c_str());
+    return outcome;
+  });
+  ASSERT_TRUE(result);
+  if (result->rfind("skip: ", 0) == 0) GTEST_SKIP() << result->substr(6);
+  EXPECT_TRUE(Contains(*result, "there is no room left for the cache")) << *result;
+  EXPECT_TRUE(Contains(*result, "| kept")) << *result;
+  EXPECT_FALSE(Contains(*result, "partly written")) << *result;
+}
+
+}  // namespace
+}  // namespace morvalin
