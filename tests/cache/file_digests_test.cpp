@@ -1,0 +1,110 @@
+#include "cache/file_digests.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/posix/stat_identity.h"
+#include "support/temp_dir.h"
+
+namespace morvalin {
+namespace {
+
+using testing::TempDir;
+
+FileIdentity IdentityOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0);
+  return IdentityFrom(info);
+}
+
+void Rewrite(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+// The cache as a run some seconds after the files were written sees it:
+// the racy-file rule keeps what was read right after a change out.
+CacheSettings Later() {
+  CacheSettings settings;
+  settings.now = [] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+               .count() +
+           3'000'000'000;
+  };
+  return settings;
+}
+
+constexpr const char* kDigestA = "0123456789abcdef0123456789abcdef";
+
+TEST(FileDigests, FileRewrittenWithSizeAndTimeRestoredIsReadAgain) {
+  TempDir dir;
+  const std::string path = dir.WriteFile("stone.dds", "first content");
+  const FileIdentity before = IdentityOf(path);
+  {
+    CacheDatabase cache(dir / "cache", Later());
+    FileDigests digests(cache, [](const std::string&) { return true; });
+    digests.Record(path, before, kDigestA, 42);
+    ASSERT_TRUE(cache.Commit()) << cache.Problem();
+  }
+  CacheDatabase cache(dir / "cache", Later());
+  FileDigests digests(cache, [](const std::string&) { return true; });
+  EXPECT_EQ(digests.Find(path, IdentityOf(path)), kDigestA);
+  EXPECT_EQ(cache.FindContent(kDigestA), (ContentFacts{13, 42}));
+
+  // The kernel's file times move in ticks of a few milliseconds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  Rewrite(path, "other content");
+  const timespec times[2] = {
+      {0, UTIME_OMIT}, {before.modifiedNs / 1'000'000'000, before.modifiedNs % 1'000'000'000}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  const FileIdentity after = IdentityOf(path);
+  ASSERT_EQ(after.size, before.size);
+  ASSERT_EQ(after.modifiedNs, before.modifiedNs);
+  ASSERT_EQ(after.inode, before.inode);
+  ASSERT_NE(after.statusChangedNs, before.statusChangedNs);
+  EXPECT_FALSE(digests.Find(path, after)) << "only the status-change time tells";
+}
+
+TEST(FileDigests, UntrustedFileSystemKeepsOnlyContentFacts) {
+  TempDir dir;
+  const std::string path = dir.WriteFile("stone.dds", "content");
+  const FileIdentity file = IdentityOf(path);
+  int asked = 0;
+  const auto untrusted = [&asked](const std::string&) {
+    ++asked;
+    return false;
+  };
+  {
+    CacheDatabase cache(dir / "cache", Later());
+    FileDigests digests(cache, untrusted);
+    digests.Record(path, file, kDigestA, 7);
+    const std::string other = dir.WriteFile("other.dds", "another");
+    digests.Record(other, IdentityOf(other), kDigestA, 7);
+    ASSERT_TRUE(cache.Commit());
+  }
+  EXPECT_EQ(asked, 1) << "one question per file system";
+  CacheDatabase cache(dir / "cache", Later());
+  EXPECT_FALSE(cache.FindDigest(file)) << "no digest kept by identity";
+  EXPECT_EQ(cache.FindContent(kDigestA), (ContentFacts{7, 7}));
+  FileDigests trusting(cache, [](const std::string&) { return true; });
+  EXPECT_FALSE(trusting.Find(path, file));
+}
+
+TEST(FileDigests, UnusableCacheFindsNothing) {
+  TempDir dir;
+  dir.WriteFile("file", "");
+  CacheDatabase cache(dir / "file/cache", Later());
+  FileDigests digests(cache, [](const std::string&) { return true; });
+  const std::string path = dir.WriteFile("stone.dds", "content");
+  digests.Record(path, IdentityOf(path), kDigestA, 1);
+  EXPECT_FALSE(digests.Find(path, IdentityOf(path)));
+}
+
+}  // namespace
+}  // namespace morvalin
