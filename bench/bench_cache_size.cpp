@@ -1,7 +1,8 @@
 // How large the cache grows and how fast it answers: records N files of N
 // distinct contents (the worst case, each file one stamp and one content
 // row) in one command's transaction, then reads every one back in a second
-// run, and prints the file's size and the times.
+// run (a digest by identity, then the facts of that digest, for each file),
+// and prints the file's size and the times.
 //   bench_cache_size [files, default 1000000] [folder, default a new one under /tmp]
 #include <sys/stat.h>
 
@@ -9,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
+#include <vector>
 
 #include "cache/cache_database.h"
 
@@ -24,18 +25,36 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// SplitMix64: cheap, so the figures are the cache's and not the inputs'.
+class Mix {
+ public:
+  explicit Mix(uint64_t seed) : state_(seed) {}
+  uint64_t operator()() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+
+ private:
+  uint64_t state_;
+};
+
 std::string DigestOf(uint64_t n) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::mt19937_64 mix(n);
+  Mix mix(n);
   std::string text(32, '0');
-  for (char& c : text) c = kDigits[mix() & 0xF];
+  for (size_t i = 0; i < text.size(); i += 16) {
+    uint64_t bits = mix();
+    for (size_t j = 0; j < 16; ++j, bits >>= 4) text[i + j] = kDigits[bits & 0xF];
+  }
   return text;
 }
 
 // A file as a real tree has them: inodes spread over a large range, sizes
 // of textures, times of the last few years in nanoseconds.
 FileIdentity FileOf(uint64_t n, int64_t now) {
-  std::mt19937_64 mix(n * 7919 + 1);
+  Mix mix(n * 7919 + 1);
   FileIdentity file;
   file.device = 66306;
   file.inode = 1'000'000 + n * 37;
@@ -88,12 +107,15 @@ int main(int argc, char** argv) {
   const uint64_t bytes = SizeOf(file) + SizeOf(file + "-wal");
   std::printf("cache file: %.1f MB (%.1f bytes per file)\n", static_cast<double>(bytes) / 1e6,
               static_cast<double>(bytes) / static_cast<double>(files));
+  std::vector<FileIdentity> identities;
+  identities.reserve(files);
+  for (uint64_t n = 0; n < files; ++n) identities.push_back(FileOf(n, now));
   {
     const auto start = Clock::now();
     CacheDatabase cache(folder);
     uint64_t found = 0;
-    for (uint64_t n = 0; n < files; ++n) {
-      const auto digest = cache.FindDigest(FileOf(n, now));
+    for (const FileIdentity& identity : identities) {
+      const auto digest = cache.FindDigest(identity);
       if (digest && cache.FindContent(*digest)) ++found;
     }
     cache.Commit();
