@@ -210,6 +210,24 @@ TEST(CacheFaults, ReadOnlyCache) {
   EXPECT_EQ(cache.FindDigest(SomeFile(3)), SomeDigest(3)) << "the cache is left as it was";
 }
 
+// A link planted under the cache's name is not followed: what it leads to
+// stays as it was.
+TEST(CacheFaults, LinkInPlaceOfTheFileIsNotFollowed) {
+  TempDir dir;
+  const std::string elsewhere = dir.WriteFile("elsewhere", "the user's own file\n");
+  const std::string folder = dir.MakeDir("cache");
+  fs::create_symlink(elsewhere, folder + "/cache.sqlite");
+  {
+    CacheDatabase cache(folder, FixedClock());
+    EXPECT_FALSE(cache.Usable());
+    EXPECT_NE(cache.Problem(), "");
+    cache.RecordDigest(SomeFile(1), SomeDigest(1));
+    EXPECT_FALSE(cache.Commit());
+  }
+  EXPECT_EQ(testing::ReadWholeFile(elsewhere), "the user's own file\n");
+  EXPECT_TRUE(fs::is_symlink(folder + "/cache.sqlite"));
+}
+
 // A cache folder that cannot be made.
 TEST(CacheFaults, NoFolder) {
   TempDir dir;
