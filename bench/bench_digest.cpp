@@ -36,7 +36,7 @@ const TIdBytes& Buffer() {
 // A file of kFileSize bytes in the scratch folder, made once and kept.
 const std::string& BigFile() {
   static const std::string path = [] {
-    const std::string file = bench::ScratchFolder() + "/digest-1GiB.bin";
+    std::string file = bench::ScratchFolder() + "/digest-1GiB.bin";
     std::error_code ec;
     if (std::filesystem::file_size(file, ec) != static_cast<uintmax_t>(kFileSize)) {
       std::ofstream out(file, std::ios::binary | std::ios::trunc);

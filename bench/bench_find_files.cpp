@@ -18,7 +18,7 @@ constexpr int kFiles = 100;  // per subfolder: 100 * 10 * 100 = 100,000 files
 // top-NN/sub-N/texture-NNN.dds, made once and kept (a stamp marks it complete).
 const std::string& Tree() {
   static const std::string root = [] {
-    const std::string folder = bench::ScratchFolder() + "/tree-100k";
+    std::string folder = bench::ScratchFolder() + "/tree-100k";
     if (!std::filesystem::exists(folder + "/complete")) {
       std::filesystem::remove_all(folder);
       for (int t = 0; t < kTop; ++t) {
@@ -69,7 +69,7 @@ void FindFilesThroughA30LevelLinkDiamond(benchmark::State& state) {
     for (int level = 0; level <= kLevels; ++level) {
       const std::string folder = root + "/l" + std::to_string(level);
       std::filesystem::create_directories(folder);
-      std::ofstream(folder + "/f.dds");
+      std::ofstream texture(folder + "/f.dds");  // made empty
       if (level == kLevels) continue;
       for (const char* link : {"/a", "/b"}) {
         std::filesystem::create_directory_symlink("../l" + std::to_string(level + 1),

@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Set before anything asks GIO for the data folder: it reads it only once.
-  const std::string home = morvalin::testing::UseTemporaryTrash();
+  const std::string& home = morvalin::testing::UseTemporaryTrash();
   int result = 0;
   {
     QApplication application(argc, argv);

@@ -6,7 +6,7 @@
 #include "support/trash_home.h"
 
 int main(int argc, char** argv) {
-  const std::string home = morvalin::testing::UseTemporaryTrash();
+  const std::string& home = morvalin::testing::UseTemporaryTrash();
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   std::error_code ec;
