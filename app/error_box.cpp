@@ -4,10 +4,9 @@
 #include <QMessageBox>
 #include <QString>
 #include <exception>
-#include <new>
 
+#include "commands/escaped_error.h"
 #include "commands/texts.h"
-#include "platform/errors.h"
 
 namespace morvalin::app {
 
@@ -30,19 +29,8 @@ void ShowWarningBox(const std::string& text) { ShowBox(QMessageBox::Warning, tex
 
 void HandleException(Dialogs& dialogs) noexcept {
   try {
-    try {
-      throw;
-    } catch (const ECancelled& e) {
-      // The user stopped the command; there is nothing to report unless it
-      // had already changed something.
-      if (e.HasNote()) dialogs.ShowError(ErrorBoxText(e.what()));
-    } catch (const std::bad_alloc&) {
-      dialogs.ShowError(ErrorBoxText(EOutOfMemory::kText));
-    } catch (const std::exception& e) {
-      dialogs.ShowError(ErrorBoxText(e.what()));
-    } catch (...) {
-      dialogs.ShowError(ErrorBoxText("Unknown error"));
-    }
+    const EscapedError error = DescribeEscapedError(std::current_exception());
+    if (!error.text.empty()) dialogs.ShowError(error.text);
   } catch (...) {
     // Showing the box itself failed (out of memory); the event loop must
     // still go on, so there is nothing left to do.

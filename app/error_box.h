@@ -15,9 +15,9 @@ void ShowErrorBox(const std::string& text);
 // button) that follows a notice when a command left something undone.
 void ShowWarningBox(const std::string& text);
 
-// Reports the exception currently being handled; call only inside a catch
-// block. A cancelled command is a quiet stop, unless it had already moved
-// files; anything else is shown with ErrorBoxText. Never throws.
+// Reports the exception currently being handled in the error box, in the
+// words of DescribeEscapedError; call only inside a catch block. Never
+// throws.
 void HandleException(Dialogs& dialogs) noexcept;
 
 // Runs `handler` so that nothing it throws reaches Qt's event loop, which

@@ -2,15 +2,14 @@
 #include <clocale>
 #include <exception>
 #include <iostream>
-#include <new>
 
 #include "cli/arguments.h"
 #include "cli/progress_line.h"
 #include "commands/digest_settings.h"
 #include "commands/duplicate_scan.h"
+#include "commands/escaped_error.h"
 #include "commands/front_end.h"
 #include "commands/make_hash_list.h"
-#include "commands/texts.h"
 #include "platform/data_folder.h"
 #include "platform/errors.h"
 #include "platform/folder_info.h"
@@ -47,7 +46,6 @@ class CommandLineFrontEnd : public FrontEnd {
     progress_.Stop();
     std::cout << text << std::endl;
   }
-  void StopProgress() { progress_.Stop(); }
   bool Warned() const { return warned_; }
 
  private:
@@ -115,6 +113,19 @@ int Run(const Arguments& args) {
   return ui.Warned() ? kExitDoneBut : kExitDone;
 }
 
+// The error after whatever standard output already holds; a stop asked for
+// is said only when something had already changed.
+int ReportEscapedError(const std::exception_ptr& escaped) noexcept {
+  try {
+    const EscapedError error = DescribeEscapedError(escaped);
+    std::cout.flush();
+    if (!error.text.empty()) std::cerr << error.text << std::endl;
+    return error.cancelled ? kExitInterrupted : kExitError;
+  } catch (...) {
+    return kExitError;  // not even the text could be built
+  }
+}
+
 }  // namespace
 }  // namespace morvalin::cli
 
@@ -137,17 +148,7 @@ int main(int argc, char** argv) {
   }
   try {
     return Run(*args);
-  } catch (const morvalin::ECancelled& e) {
-    // A stop asked for is said only when something had already changed.
-    if (e.HasNote()) std::cerr << morvalin::ErrorBoxText(e.what()) << std::endl;
-    return kExitInterrupted;
-  } catch (const std::bad_alloc&) {
-    std::cout.flush();
-    std::cerr << morvalin::ErrorBoxText(morvalin::EOutOfMemory::kText) << std::endl;
-    return 1;
-  } catch (const std::exception& e) {
-    std::cout.flush();
-    std::cerr << morvalin::ErrorBoxText(e.what()) << std::endl;
-    return kExitError;
+  } catch (...) {
+    return ReportEscapedError(std::current_exception());
   }
 }

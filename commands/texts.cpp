@@ -13,13 +13,4 @@ std::string MovedBeforeStopText(int64_t moved) {
          " already gone to the recycle bin";
 }
 
-std::string ErrorBoxText(const std::string& message) {
-  // Compared as an unsigned byte: the last byte of a multi-byte UTF-8
-  // character is above 46 as well, as the character's code is.
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
-    return message + ".";
-  }
-  return message;
-}
-
 }  // namespace morvalin

@@ -33,8 +33,4 @@ std::string IntToText(int32_t value);
 // "Current hash list: N records".
 std::string RecordCountStatusText(int32_t count);
 
-// The text of the error box: the message with a "." appended when its last
-// character's code is above that of the full stop.
-std::string ErrorBoxText(const std::string& message);
-
 }  // namespace morvalin

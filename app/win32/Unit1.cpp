@@ -8,9 +8,9 @@
 #include "app/win32/command_runner.h"
 #include "app/win32/window_font.h"
 #include "commands/duplicate_scan.h"
+#include "commands/escaped_error.h"
 #include "commands/make_hash_list.h"
 #include "commands/texts.h"
-#include "platform/errors.h"
 #include "platform/program_folder.h"
 #include "platform/win32/wide_text.h"
 #include "store/string_list.h"
@@ -145,14 +145,14 @@ template <class Handler>
 void TForm1::RunReportingErrors(Handler&& handler) {
   try {
     handler();
-  } catch (const morvalin::ECancelled& e) {
-    // The user stopped the command; there is nothing to report unless it
-    // had already changed something.
-    if (e.HasNote()) dialogs_.ShowError(GetActiveWindow(), morvalin::ErrorBoxText(e.what()));
-  } catch (const std::exception& e) {
-    dialogs_.ShowError(GetActiveWindow(), morvalin::ErrorBoxText(e.what()));
   } catch (...) {
-    dialogs_.ShowError(GetActiveWindow(), morvalin::ErrorBoxText("Unknown error"));
+    try {
+      const morvalin::EscapedError error = morvalin::DescribeEscapedError(std::current_exception());
+      if (!error.text.empty()) dialogs_.ShowError(GetActiveWindow(), error.text);
+    } catch (...) {
+      // Showing the box itself failed (out of memory); nothing may leave a
+      // window procedure, and the message loop must go on.
+    }
   }
 }
 

@@ -1,14 +1,15 @@
-// What escapes a handler reaches the error box exactly once, with a full stop
-// appended unless the message already ends in a character at or below it.
+// What escapes a handler reaches the error box exactly once, in the words
+// every front end uses; a cancel that changed nothing shows none.
 
 #include "app/error_box.h"
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "commands/texts.h"
 #include "fake_dialogs.h"
 #include "platform/errors.h"
 
@@ -17,45 +18,31 @@ namespace {
 using morvalin::app::RunReportingErrors;
 using morvalin::app::testing::FakeDialogs;
 
-TEST(ErrorBoxTest, AppendsAFullStopOnlyAfterACharacterAboveIt) {
-  const struct {
-    const char* message;
-    const char* shown;
-  } cases[] = {
-      {"abc", "abc."},
-      {"abc.", "abc."},
-      {"abc!", "abc!"},
-      {"x)", "x)"},
-      {"abc ", "abc "},
-      {"path/", "path/."},        // '/' is 47, just above the full stop
-      {"\xc3\xa9", "\xc3\xa9."},  // é
-      {"", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    FakeDialogs dialogs;
-    RunReportingErrors(dialogs, [&] { throw std::runtime_error(c.message); });
-    EXPECT_EQ(dialogs.errors, std::vector<std::string>{c.shown});
-  }
-}
-
 TEST(ErrorBoxTest, ShowsTheMessageOfEveryKindOfFailure) {
   FakeDialogs dialogs;
   RunReportingErrors(
       dialogs, [] { throw morvalin::EFOpenError("/x/HashList.db", "No such file or directory"); });
   RunReportingErrors(dialogs, [] { throw morvalin::EWriteError(); });
+  RunReportingErrors(dialogs, [] { throw std::bad_alloc(); });
   RunReportingErrors(dialogs, [] { throw 42; });  // not a std::exception: still caught
 
-  ASSERT_EQ(dialogs.errors.size(), 3u);
-  EXPECT_EQ(dialogs.errors[0], "Cannot open file \"/x/HashList.db\". No such file or directory.");
-  EXPECT_EQ(dialogs.errors[1], "Stream write error.");
-  EXPECT_FALSE(dialogs.errors[2].empty());
+  EXPECT_EQ(dialogs.errors, (std::vector<std::string>{
+                                "Cannot open file \"/x/HashList.db\". No such file or directory.",
+                                "Stream write error.", "Out of memory.", "Unknown error."}));
 }
 
-TEST(ErrorBoxTest, ACancelledCommandIsAQuietStop) {
+TEST(ErrorBoxTest, ACancelledCommandIsAQuietStopUnlessItHadMovedFiles) {
   FakeDialogs dialogs;
   RunReportingErrors(dialogs, [] { throw morvalin::ECancelled(); });
   EXPECT_TRUE(dialogs.errors.empty());
+
+  RunReportingErrors(dialogs, [] {
+    morvalin::ECancelled cancelled;
+    cancelled.AddNote(morvalin::MovedBeforeStopText(2));
+    throw cancelled;
+  });
+  EXPECT_EQ(dialogs.errors,
+            std::vector<std::string>{"Cancelled. 2 files had already gone to the recycle bin."});
 }
 
 TEST(ErrorBoxTest, AHandlerThatSucceedsShowsNothing) {
