@@ -57,10 +57,16 @@ class CommandLineFrontEnd : public FrontEnd {
 // A folder that exists but cannot be reached says why, not that it is not
 // there.
 void ThrowUnlessFolder(const std::string& what, const std::string& folder) {
-  if (IsExistingFolder(folder)) return;
-  const std::string reason = FolderUnreachableReason(folder);
-  if (!reason.empty())
-    throw Exception(what + " \"" + FullPathName(folder) + "\" cannot be opened. " + reason);
+  const FolderLookup lookup = LookUpFolder(folder);
+  switch (lookup.found) {
+    case FolderLookup::Found::Folder:
+      return;
+    case FolderLookup::Found::Unreachable:
+      throw Exception(what + " \"" + FullPathName(folder) + "\" cannot be opened. " +
+                      lookup.systemText);
+    case FolderLookup::Found::NoFolder:
+      break;
+  }
   throw Exception(what + " \"" + FullPathName(folder) + "\" does not exist or is not a folder");
 }
 

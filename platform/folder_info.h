@@ -5,12 +5,24 @@
 
 namespace morvalin {
 
-// True when `path`, links followed, is a folder. A path of any length.
-bool IsExistingFolder(const std::string& path);
+// What opening a path as a folder found.
+struct FolderLookup {
+  enum class Found {
+    Folder,       // a folder, links followed
+    NoFolder,     // nothing is there, or something that is no folder
+    Unreachable,  // may well be a folder, but the system refused (access
+                  // denied on the way, a name too long, an input/output error)
+  };
+  Found found = Found::NoFolder;
+  // When unreachable: the system's error code (errno on POSIX, the last
+  // error on Windows) and its text.
+  int systemCode = 0;
+  std::string systemText;
+};
 
-// When `path` is no folder to us although it may well be one (access
-// denied on the way, a name too long, an input/output error): the system's
-// reason. Empty when it is a folder, is missing or is something else.
-std::string FolderUnreachableReason(const std::string& path);
+// Opens `path` once, links followed, and says what it found; one look, so
+// that the answer cannot come from two different states of the disk. A path
+// of any length.
+FolderLookup LookUpFolder(const std::string& path);
 
 }  // namespace morvalin

@@ -10,24 +10,15 @@
 
 namespace morvalin {
 
-namespace {
-
-// 0 when `path` is a folder, else the errno of the failure.
-int FolderOpenError(const std::string& path) {
+FolderLookup LookUpFolder(const std::string& path) {
   const int fd = posix::OpenAnyLength(path, O_PATH | O_DIRECTORY);
-  if (fd < 0) return errno;
-  close(fd);
-  return 0;
-}
-
-}  // namespace
-
-bool IsExistingFolder(const std::string& path) { return FolderOpenError(path) == 0; }
-
-std::string FolderUnreachableReason(const std::string& path) {
-  const int error = FolderOpenError(path);
-  if (error == 0 || error == ENOENT || error == ENOTDIR) return {};
-  return SystemErrorText(error);
+  if (fd >= 0) {
+    close(fd);
+    return {FolderLookup::Found::Folder, 0, {}};
+  }
+  const int error = errno;
+  if (error == ENOENT || error == ENOTDIR) return {FolderLookup::Found::NoFolder, 0, {}};
+  return {FolderLookup::Found::Unreachable, error, SystemErrorText(error)};
 }
 
 }  // namespace morvalin
