@@ -245,7 +245,7 @@ TEST(CacheFaults, NoFolder) {
 
 // The command's transaction finds no room: nothing of it is kept, what was
 // there stays, the reason is told.
-void ExpectFullCacheGivesUp(const std::string& folder, CacheSettings settings,
+void ExpectFullCacheGivesUp(const std::string& folder, const CacheSettings& settings,
                             std::string& outcome) {
   {
     CacheDatabase cache(folder, settings);

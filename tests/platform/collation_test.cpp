@@ -68,8 +68,7 @@ TEST(CollationKey, AgreesWithCompareLinesOnEveryPair) {
                                           "f",
                                           "\xE6\x97\xA5\xE6\x9C\xAC",
                                           "\xF0\x9F\x98\x80",
-                                          "stra\xC3\x9F"
-                                          "e",
+                                          "stra\xC3\x9F\x65",
                                           "strasse",
                                           "\xFF",
                                           "a\xFF",
@@ -84,6 +83,7 @@ TEST(CollationKey, AgreesWithCompareLinesOnEveryPair) {
                                           "/t/apple-1.dds",
                                           "/t/apple 1.dds"};
   std::vector<std::string> keys;
+  keys.reserve(texts.size());
   for (const std::string& text : texts) keys.push_back(CollationKey(text));
   for (size_t i = 0; i < texts.size(); ++i) {
     for (size_t j = 0; j < texts.size(); ++j) {
