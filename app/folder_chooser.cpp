@@ -8,16 +8,11 @@
 #include <QToolButton>
 
 #include "commands/texts.h"
-#include "platform/program_folder.h"
+#include "platform/path_text.h"
 
 namespace morvalin::app {
 
 namespace {
-
-std::string WithoutTrailingSeparator(std::string path) {
-  while (path.size() > 1 && path.back() == kPathSeparator) path.pop_back();
-  return path;
-}
 
 bool QtNamesExactly(const std::string& path) {
   const QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));

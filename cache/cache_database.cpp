@@ -389,7 +389,7 @@ std::optional<std::string> CacheDatabase::FindDigest(const FileIdentity& file) {
       Fail(SQLITE_CORRUPT, "reading");
     } else if (stored == file) {
       found = DigestText(digest);
-      if (met < Today()) metStamps_.emplace_back(file.device, file.inode);
+      if (met < Today()) metStamps_.push_back(file);
     }
   } else if (rc != SQLITE_DONE) {
     Fail(rc, "reading");

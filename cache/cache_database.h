@@ -119,7 +119,7 @@ class CacheDatabase {
   std::vector<ContentRow> contents_;
   std::vector<StampRow> stamps_;
   std::vector<DigestBytes> metContents_;
-  std::vector<std::pair<uint64_t, uint64_t>> metStamps_;
+  std::vector<FileId> metStamps_;
 };
 
 }  // namespace morvalin

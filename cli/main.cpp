@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/folder_info.h"
 #include "platform/interrupt.h"
+#include "platform/path_text.h"
 #include "platform/program_folder.h"
 #include "platform/system_error.h"
 #include "platform/terminal.h"
@@ -74,9 +75,7 @@ void ThrowUnlessFolder(const std::string& what, const std::string& folder) {
 // own), as the folder choice returns it.
 std::string ChosenFolder(const std::string& folder) {
   ThrowUnlessFolder("Folder", folder);
-  std::string full = FullPathName(folder);
-  while (full.size() > 1 && full.back() == kPathSeparator) full.pop_back();
-  return full;
+  return WithoutTrailingSeparator(FullPathName(folder));
 }
 
 std::string DataFolder(const std::optional<std::string>& dataDir) {
@@ -87,9 +86,7 @@ std::string DataFolder(const std::optional<std::string>& dataDir) {
     return folders.lists;
   }
   ThrowUnlessFolder("Data folder", *dataDir);
-  std::string full = FullPathName(*dataDir);
-  if (full.back() != kPathSeparator) full += kPathSeparator;
-  return full;
+  return WithTrailingSeparator(FullPathName(*dataDir));
 }
 
 int Run(const Arguments& args) {

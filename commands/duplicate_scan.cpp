@@ -1,7 +1,7 @@
 #include "commands/duplicate_scan.h"
 
 #include <optional>
-#include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "commands/command_steps.h"
@@ -76,7 +76,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
   int64_t moved = 0;
   // Files sent to the trash, by device and inode: a link or a loop may lead
   // to one of them again under another name.
-  std::set<std::pair<uint64_t, uint64_t>> trashed;
+  std::unordered_set<FileId, FileIdHash> trashed;
   try {
     {
       DigestPipeline digests(files, monitor, DigestOptionsFor(digest, chosenFolder, files));
@@ -96,7 +96,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
         // A file that stays is still listed: the report lists duplicates.
         // The checks look at the very name the trash will be given.
         const std::string fullPath = FullPathName(path);
-        const std::pair<uint64_t, uint64_t> file{read.identity.device, read.identity.inode};
+        const FileId file = read.identity;
         if (trashed.contains(file) && !env.FileExistsFollowingLinks(fullPath)) continue;
         std::optional<std::string> keep = ReasonToKeep(env, fullPath, read, chosen);
         if (!keep) {

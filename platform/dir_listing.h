@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_identity.h"
+
 namespace morvalin {
 
 constexpr uint32_t faReadOnly = 0x01;
@@ -67,11 +69,6 @@ bool IsEndOfListing(int code);
 // Identity of a folder on disk (links followed), so that a folder reached
 // again through another link is searched only once. Returns 0, or the error
 // code when the folder cannot be examined (gone, no access, not a folder).
-struct FolderId {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  bool operator==(const FolderId&) const = default;
-};
-int GetFolderId(const std::string& folder, FolderId& id);
+int GetFolderId(const std::string& folder, FileId& id);
 
 }  // namespace morvalin

@@ -27,7 +27,7 @@ class Env {
   virtual bool FileExistsFollowingLinks(const std::string& path) = 0;
   virtual TrashResult MoveToTrash(const std::string& path) = 0;
   // The folder listing of the texture search.
-  virtual int GetFolderId(const std::string& folder, FolderId& id) = 0;
+  virtual int GetFolderId(const std::string& folder, FileId& id) = 0;
   virtual int FindFirst(TDirectorySearch& listing, const std::string& folder,
                         const std::string& mask, uint32_t attrMask, TSearchRec& rec) = 0;
   virtual int FindNext(TDirectorySearch& listing, TSearchRec& rec) = 0;
@@ -50,7 +50,7 @@ class EnvWrapper : public Env {
     return target_.FileExistsFollowingLinks(path);
   }
   TrashResult MoveToTrash(const std::string& path) override { return target_.MoveToTrash(path); }
-  int GetFolderId(const std::string& folder, FolderId& id) override {
+  int GetFolderId(const std::string& folder, FileId& id) override {
     return target_.GetFolderId(folder, id);
   }
   int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask,

@@ -17,7 +17,7 @@ class RealEnv final : public Env {
     return morvalin::FileExistsFollowingLinks(path);
   }
   TrashResult MoveToTrash(const std::string& path) override { return morvalin::MoveToTrash(path); }
-  int GetFolderId(const std::string& folder, FolderId& id) override {
+  int GetFolderId(const std::string& folder, FileId& id) override {
     return morvalin::GetFolderId(folder, id);
   }
   int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask,

@@ -6,10 +6,10 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
-#include <climits>
 #include <memory>
 
 #include "platform/posix/code_page_converter.h"
+#include "platform/posix/icu_length.h"
 #include "platform/posix/user_locale.h"
 
 namespace morvalin {
@@ -22,8 +22,6 @@ struct ConverterCloser {
   void operator()(UConverter* converter) const { ucnv_close(converter); }
 };
 using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
-
-int32_t IcuLength(size_t size) { return static_cast<int32_t>(std::min<size_t>(size, INT32_MAX)); }
 
 // A converter for one call: ICU converters keep state and must not be shared
 // between threads.

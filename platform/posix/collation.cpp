@@ -5,7 +5,6 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <climits>
 #include <clocale>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/posix/icu_length.h"
 #include "platform/posix/user_locale.h"
 
 namespace morvalin {
@@ -23,9 +23,6 @@ struct CollatorCloser {
   void operator()(UCollator* collator) const { ucol_close(collator); }
 };
 using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
-
-// Lines longer than ICU can address compare by their first 2 GiB.
-int32_t IcuLength(size_t size) { return static_cast<int32_t>(std::min<size_t>(size, INT32_MAX)); }
 
 // The collator for the user's locale, built once. Secondary strength: case
 // is ignored, accents are not.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/path_text.h"
 #include "platform/system_error.h"
 
 namespace morvalin {
@@ -38,11 +39,6 @@ std::string HomeFolder() {
     return FullPathName(found->pw_dir);
   }
   return {};
-}
-
-std::string WithSeparator(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
 }
 
 bool InOwnGroups(gid_t group) {
@@ -79,12 +75,12 @@ DataFolders LocateDataFolders(const std::string& appPath) {
   if (MayWriteFolder(appPath)) return {appPath, appPath, false};
   const std::string home = HomeFolder();
   std::string dataHome = AbsoluteFromEnvironment("XDG_DATA_HOME");
-  if (dataHome.empty() && !home.empty()) dataHome = WithSeparator(home) + ".local/share";
+  if (dataHome.empty() && !home.empty()) dataHome = WithTrailingSeparator(home) + ".local/share";
   // With neither a home nor a data folder there is nowhere better: the lists
   // stay beside the program, and writing them reports why it cannot.
   if (dataHome.empty()) return {appPath, appPath, false};
-  return {WithSeparator(WithSeparator(dataHome) + kDataFolderName),
-          WithSeparator(home.empty() ? "/" : home), true};
+  return {WithTrailingSeparator(WithTrailingSeparator(dataHome) + kDataFolderName),
+          WithTrailingSeparator(home.empty() ? "/" : home), true};
 }
 
 void PrepareDataFolder(const DataFolders& folders) {

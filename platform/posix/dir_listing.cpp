@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/posix/any_length_path.h"
+#include "platform/posix/stat_identity.h"
 
 namespace morvalin {
 
@@ -105,7 +106,7 @@ void TDirectorySearch::Close() {
 
 bool IsEndOfListing(int code) { return code == kEndOfListing; }
 
-int GetFolderId(const std::string& folder, FolderId& id) {
+int GetFolderId(const std::string& folder, FileId& id) {
   // O_PATH needs no read right: a folder that may be passed through but not
   // listed is still told apart, and its listing reports the refusal.
   const int fd = posix::OpenAnyLength(folder, O_PATH | O_DIRECTORY);
@@ -114,8 +115,7 @@ int GetFolderId(const std::string& folder, FolderId& id) {
   const int result = fstat(fd, &info) == 0 ? 0 : errno;
   close(fd);
   if (result != 0) return result;
-  id.device = static_cast<uint64_t>(info.st_dev);
-  id.inode = static_cast<uint64_t>(info.st_ino);
+  id = IdFrom(info);
   return 0;
 }
 

@@ -11,7 +11,9 @@
 #include <cstdlib>
 
 #include "platform/errors.h"
+#include "platform/path_text.h"
 #include "platform/posix/any_length_path.h"
+#include "platform/posix/link_limit.h"
 #include "platform/posix/stat_identity.h"
 #include "platform/system_error.h"
 
@@ -35,17 +37,6 @@ int LockWholeFile(int fd, short type) {
   if (error == EAGAIN || error == EACCES) return error;
   return 0;
 }
-
-std::string FolderOf(const std::string& fullPath) {
-  const size_t slash = fullPath.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : fullPath.substr(0, slash);
-}
-
-std::string NameOf(const std::string& fullPath) { return fullPath.substr(fullPath.rfind('/') + 1); }
-
-// Following links at most this deep, as the system does.
-constexpr int kMostLinksFollowed = 40;
 
 // The file that replacing `shownName` would replace.
 struct ReplaceTarget {
@@ -79,9 +70,9 @@ ReplaceTarget ResolveTarget(const std::string& shownName) {
     }
     if (S_ISDIR(info.st_mode)) throw EFCreateError(shownName, SystemErrorText(EISDIR));
     if (!S_ISLNK(info.st_mode)) throw EFCreateError(shownName, kNotAFileText);
-    if (followed == kMostLinksFollowed) throw EFCreateError(shownName, SystemErrorText(ELOOP));
+    if (followed == kMaxLinkHops) throw EFCreateError(shownName, SystemErrorText(ELOOP));
 
-    const std::string folder = FolderOf(target.path);
+    const std::string folder = FolderPartOf(target.path);
     struct stat folderInfo {};
     if (stat(folder.c_str(), &folderInfo) != 0)
       throw EFCreateError(shownName, SystemErrorText(errno));
@@ -96,7 +87,7 @@ ReplaceTarget ResolveTarget(const std::string& shownName) {
     link.resize(static_cast<size_t>(length));
     // Joined without folding "..": the system resolves it below the real
     // folder, as it would when following the link.
-    target.path = link.starts_with('/') ? link : folder + "/" + link;
+    target.path = link.starts_with('/') ? link : JoinPath(folder, link);
   }
 }
 
@@ -108,7 +99,7 @@ int ReplaceRefusal(const ReplaceTarget& target) {
     if ((target.mode & S_IWUSR) == 0) return EACCES;
   }
   // The new content is written beside the file, then renamed over it.
-  if (faccessat(AT_FDCWD, FolderOf(target.path).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+  if (faccessat(AT_FDCWD, FolderPartOf(target.path).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
     return errno;
   return 0;
 }
@@ -269,11 +260,10 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : shownName_(FullP
     mode = 0666 & ~mask;
   }
 
-  const std::string folder = FolderOf(path_);
-  const std::string name = NameOf(path_);
+  const std::string folder = FolderPartOf(path_);
+  const std::string name = NamePartOf(path_);
   for (;;) {
-    tempPath_ =
-        folder + (folder == "/" ? "" : "/") + "." + name + std::string(kTemporaryTag) + "XXXXXX";
+    tempPath_ = JoinPath(folder, "." + name + std::string(kTemporaryTag) + "XXXXXX");
     fd_ = mkostemp(tempPath_.data(), O_CLOEXEC);
     if (fd_ < 0) {
       const int error = errno;
@@ -296,7 +286,7 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : shownName_(FullP
     fd_ = -1;
   }
   fchmod(fd_, mode);
-  RemoveStaleTemporaries(folder, name, NameOf(tempPath_));
+  RemoveStaleTemporaries(folder, name, NamePartOf(tempPath_));
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() {
@@ -330,7 +320,7 @@ void TAtomicFileWriter::Commit() {
   }
   committed_ = true;
   // Make the rename itself durable.
-  const int folder = posix::OpenAnyLength(FolderOf(path_), O_RDONLY | O_DIRECTORY);
+  const int folder = posix::OpenAnyLength(FolderPartOf(path_), O_RDONLY | O_DIRECTORY);
   if (folder >= 0) {
     fsync(folder);
     close(folder);

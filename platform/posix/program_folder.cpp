@@ -19,11 +19,4 @@ std::string ExecutablePath() {
   }
 }
 
-std::string ExtractFolderWithSeparator(const std::string& path) {
-  const size_t last = path.rfind(kPathSeparator);
-  std::string folder = last == std::string::npos ? std::string() : path.substr(0, last + 1);
-  if (folder.empty() || folder.back() != kPathSeparator) folder += kPathSeparator;
-  return folder;
-}
-
 }  // namespace morvalin

@@ -7,26 +7,14 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/path_text.h"
+#include "platform/posix/link_limit.h"
 #include "platform/posix/stat_identity.h"
 #include "platform/system_error.h"
 
 namespace morvalin {
 
 namespace {
-
-// As many links in a row as the kernel follows.
-constexpr int kMaxLinkHops = 40;
-
-bool SameFile(const struct stat& a, const FileIdentity& b) {
-  return static_cast<uint64_t>(a.st_dev) == b.device && static_cast<uint64_t>(a.st_ino) == b.inode;
-}
-
-// The folder part of `path` as it is written: "." for a bare name.
-std::string FolderPartOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 
 // The target of the link `path`, taken from the link's own folder.
 bool FollowLink(std::string& path, std::string& error) {
@@ -39,7 +27,7 @@ bool FollowLink(std::string& path, std::string& error) {
     }
     if (static_cast<size_t>(got) < target.size()) {
       const std::string to(target.data(), static_cast<size_t>(got));
-      path = !to.empty() && to[0] == '/' ? to : FolderPartOf(path) + "/" + to;
+      path = !to.empty() && to[0] == '/' ? to : JoinPath(FolderPartOf(path), to);
       return true;
     }
     target.resize(target.size() * 2);
@@ -80,7 +68,7 @@ Placement PlaceInFolder(const std::string& path, const FileIdentity& folder, std
   for (;;) {
     struct stat here {};
     if (current < 0 || fstat(current, &here) != 0) break;
-    if (SameFile(here, folder)) {
+    if (IdFrom(here) == FileId(folder)) {
       close(current);
       return Placement::Inside;
     }
@@ -90,7 +78,7 @@ Placement PlaceInFolder(const std::string& path, const FileIdentity& folder, std
     struct stat above {};
     if (current < 0 || fstat(current, &above) != 0) break;
     // The root is its own parent.
-    if (above.st_dev == here.st_dev && above.st_ino == here.st_ino) {
+    if (IdFrom(above) == IdFrom(here)) {
       close(current);
       return Placement::Outside;
     }

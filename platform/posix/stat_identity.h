@@ -7,10 +7,13 @@
 
 namespace morvalin {
 
+inline FileId IdFrom(const struct stat& info) {
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
 inline FileIdentity IdentityFrom(const struct stat& info) {
   FileIdentity identity;
-  identity.device = static_cast<uint64_t>(info.st_dev);
-  identity.inode = static_cast<uint64_t>(info.st_ino);
+  static_cast<FileId&>(identity) = IdFrom(info);
   identity.size = static_cast<uint64_t>(info.st_size);
   identity.modifiedNs =
       static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;

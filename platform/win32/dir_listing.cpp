@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "platform/win32/handle_identity.h"
 #include "platform/win32/wide_text.h"
 
 namespace morvalin {
@@ -64,7 +65,7 @@ bool IsEndOfListing(int code) {
   return code == ERROR_NO_MORE_FILES || code == ERROR_FILE_NOT_FOUND;
 }
 
-int GetFolderId(const std::string& folder, FolderId& id) {
+int GetFolderId(const std::string& folder, FileId& id) {
   // Backup semantics open a folder; links are followed to their target.
   const HANDLE handle = CreateFileW(win32::Widen(folder).c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -79,8 +80,7 @@ int GetFolderId(const std::string& folder, FolderId& id) {
   }
   CloseHandle(handle);
   if (result != 0) return result;
-  id.device = info.dwVolumeSerialNumber;
-  id.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id = IdFrom(info);
   return 0;
 }
 

@@ -7,10 +7,13 @@
 
 namespace morvalin {
 
+inline FileId IdFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 inline FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
   FileIdentity identity;
-  identity.device = info.dwVolumeSerialNumber;
-  identity.inode = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  static_cast<FileId&>(identity) = IdFrom(info);
   identity.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   const uint64_t ticks =
       (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;

@@ -19,12 +19,4 @@ std::string ExecutablePath() {
   }
 }
 
-std::string ExtractFolderWithSeparator(const std::string& path) {
-  // A drive prefix ends in a colon: "C:name" has the folder "C:".
-  const size_t last = path.find_last_of("\\:");
-  std::string folder = last == std::string::npos ? std::string() : path.substr(0, last + 1);
-  if (folder.empty() || folder.back() != kPathSeparator) folder += kPathSeparator;
-  return folder;
-}
-
 }  // namespace morvalin

@@ -87,7 +87,7 @@ Placement PlaceInFolder(const std::string& path, const FileIdentity& folder, std
       error = LastErrorText();
       return Placement::Unknown;
     }
-    if (here->device == folder.device && here->inode == folder.inode) return Placement::Inside;
+    if (FileId(*here) == FileId(folder)) return Placement::Inside;
     if (root) return Placement::Outside;
     up = std::move(parent);
   }

@@ -92,10 +92,10 @@ void RunMd5Lanes(std::span<const Md5LaneWidth> widths, Source& source) {
       more = source.MoreLater();
       return false;
     }
-    state.a[lane] = 0x67452301;
-    state.b[lane] = 0xefcdab89;
-    state.c[lane] = 0x98badcfe;
-    state.d[lane] = 0x10325476;
+    state.a[lane] = kMdInitialWords[0];
+    state.b[lane] = kMdInitialWords[1];
+    state.c[lane] = kMdInitialWords[2];
+    state.d[lane] = kMdInitialWords[3];
     next[lane] = segment.blocks;
     left[lane] = segment.count;
     return true;

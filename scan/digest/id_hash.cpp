@@ -39,14 +39,4 @@ std::string TIdHash::HashStringAsHex(const std::string& AStr, TIdTextEncoding AE
   return DigestToHex(HashString(AStr, AEncoding));
 }
 
-std::string BytesToHex(const uint8_t* bytes, size_t count) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text(count * 2, '0');
-  for (size_t i = 0; i < count; ++i) {
-    text[2 * i] = kDigits[bytes[i] >> 4];
-    text[2 * i + 1] = kDigits[bytes[i] & 0x0F];
-  }
-  return text;
-}
-
 }  // namespace morvalin

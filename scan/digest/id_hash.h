@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/digest/hex_text.h"
 #include "scan/digest/id_stream.h"
 
 namespace morvalin {
@@ -49,9 +50,6 @@ class TIdHash {
   // Digest of the next ACount bytes of the stream.
   virtual TIdBytes DigestFromStream(TIdStream& AStream, int64_t ACount) = 0;
 };
-
-// Every byte as two upper-case hexadecimal digits, high four bits first.
-std::string BytesToHex(const uint8_t* bytes, size_t count);
 
 // `text` encoded as `encoding` asks.
 TIdBytes EncodeText(const std::string& text, TIdTextEncoding encoding);

@@ -13,9 +13,6 @@ namespace morvalin {
 
 namespace {
 
-// The initial chaining words of both RFCs.
-constexpr T4x4LongWordRecord kInitialState{0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
-
 // Runs `compress` over the state record as the array the compressions take.
 template <typename Compress>
 void CompressInto(T4x4LongWordRecord& state, const uint8_t* blocks, size_t count,
@@ -44,7 +41,7 @@ std::string TIdHashMessageDigest4::DigestToHex(const TIdBytes& AValue) {
 
 TIdBytes TIdHashMessageDigest4::NativeDigestFromStream(TIdStream& AStream, int64_t ACount) {
   const uint64_t length = ACount > 0 ? static_cast<uint64_t>(ACount) : 0;
-  FState = kInitialState;
+  FState = {kMdInitialWords[0], kMdInitialWords[1], kMdInitialWords[2], kMdInitialWords[3]};
 
   size_t tail = 0;  // bytes of the last partial block, already in FCBuffer
   for (uint64_t remaining = length; remaining > 0;) {

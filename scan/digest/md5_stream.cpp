@@ -1,17 +1,18 @@
 #include "scan/digest/md5_stream.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "scan/digest/block_words.h"
+#include "scan/digest/hex_text.h"
 #include "scan/digest/md5_compress.h"
 #include "scan/digest/md_padding.h"
 
 namespace morvalin {
 
 void Md5Stream::Reset() {
-  state_[0] = 0x67452301;
-  state_[1] = 0xefcdab89;
-  state_[2] = 0x98badcfe;
-  state_[3] = 0x10325476;
+  std::copy(std::begin(kMdInitialWords), std::end(kMdInitialWords), state_);
   length_ = 0;
   filled_ = 0;
 }
@@ -45,16 +46,9 @@ std::string Md5Stream::FinishHex() {
 }
 
 std::string Md5StateToLowerHex(const uint32_t state[4]) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex(32, '0');
-  for (int word = 0; word < 4; ++word) {
-    for (int byte = 0; byte < 4; ++byte) {
-      const auto value = static_cast<uint8_t>(state[word] >> (8 * byte));
-      hex[static_cast<size_t>(word * 8 + byte * 2)] = kDigits[value >> 4];
-      hex[static_cast<size_t>(word * 8 + byte * 2 + 1)] = kDigits[value & 15];
-    }
-  }
-  return hex;
+  uint8_t digest[16];
+  for (int word = 0; word < 4; ++word) StoreLittleEndian32(digest + 4 * word, state[word]);
+  return BytesToHex(digest, sizeof digest, HexLetters::Lower);
 }
 
 }  // namespace morvalin

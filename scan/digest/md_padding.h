@@ -1,6 +1,7 @@
-// The message frame MD4 and MD5 share (RFC 1320 and RFC 1321, steps 3.1 and
-// 3.2): after the message the byte 80h, zeros up to 56 bytes modulo 64, and
-// the message's length in bits as 8 bytes, least significant first.
+// The message frame MD4 and MD5 share (RFC 1320 and RFC 1321, steps 3.1 to
+// 3.3): the chaining words a digest starts from; after the message the byte
+// 80h, zeros up to 56 bytes modulo 64, and the message's length in bits as 8
+// bytes, least significant first.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,9 @@
 namespace morvalin {
 
 inline constexpr size_t kMdBlockBytes = 64;
+
+// The chaining words A, B, C, D before the first block.
+inline constexpr uint32_t kMdInitialWords[4] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
 
 // Writes the final blocks after the `tailBytes` (0 to 63) last bytes of a
 // message of `length` bytes, which stand at `tail`. `tail` has room for two

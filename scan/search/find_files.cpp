@@ -4,28 +4,17 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/program_folder.h"
+#include "platform/path_text.h"
 #include "platform/system_error.h"
 
 namespace morvalin {
 
 namespace {
 
-constexpr char kSeparator = kPathSeparator;
-
-struct FolderIdHash {
-  size_t operator()(const FolderId& id) const noexcept {
-    return std::hash<uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
-  }
-};
-
 // The folder as the user knows it: without the separator the search added,
 // unless it is a root ("/", "D:\").
 std::string ShownFolder(const std::string& folder) {
-  if (folder.size() > 1 && folder.back() == kSeparator && folder[folder.size() - 2] != ':') {
-    return folder.substr(0, folder.size() - 1);
-  }
-  return folder;
+  return folder.size() > RootLength(folder) ? folder.substr(0, folder.size() - 1) : folder;
 }
 
 class Search {
@@ -35,12 +24,12 @@ class Search {
 
   // One level of the search.
   void Folder(std::string folder) {
-    if (folder.empty() || folder.back() != kSeparator) folder.push_back(kSeparator);
+    folder = WithTrailingSeparator(std::move(folder));
 
     // Every real folder is searched once, wherever the links that lead to it
     // lie, so neither a loop nor a tree of links to the same folders can
     // make the search repeat itself.
-    FolderId id;
+    FileId id;
     if (const int error = env_.GetFolderId(folder, id); error != 0) {
       PassOver(folder, error);
       return;
@@ -59,9 +48,9 @@ class Search {
         ++options_.report->foldersListed;
       for (; result == 0; result = env_.FindNext(listing, rec)) {
         if ((rec.Attr & faDirectory) != 0) {
-          if (rec.Name[0] != '.') subfolders.push_back(folder + rec.Name);
+          if (rec.Name[0] != '.') subfolders.push_back(JoinPath(folder, rec.Name));
         } else if (MatchesMask(rec.Name, mask_)) {
-          list_.Add(folder + rec.Name);
+          list_.Add(JoinPath(folder, rec.Name));
         }
       }
       if (!IsEndOfListing(result)) PassOver(folder, result);
@@ -86,20 +75,13 @@ class Search {
   const std::string& mask_;
   const SearchOptions& options_;
   Env& env_;
-  std::unordered_set<FolderId, FolderIdHash> visited_;
+  std::unordered_set<FileId, FileIdHash> visited_;
 };
 
 }  // namespace
 
 void FindFiles(TStringList& list, const std::string& folder, const std::string& mask) {
   FindFiles(list, folder, mask, SearchOptions{});
-}
-
-void FindFiles(TStringList& list, const std::string& folder, const std::string& mask,
-               const std::function<void()>& afterEachFolder) {
-  SearchOptions options;
-  options.afterEachFolder = afterEachFolder;
-  FindFiles(list, folder, mask, options);
 }
 
 void FindFiles(TStringList& list, const std::string& folder, const std::string& mask,

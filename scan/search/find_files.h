@@ -17,11 +17,6 @@ namespace morvalin {
 // cannot be listed are passed over in silence.
 void FindFiles(TStringList& list, const std::string& folder, const std::string& mask);
 
-// The same, calling `afterEachFolder` once each folder's entries are in the
-// list (for progress); an exception it throws ends the search.
-void FindFiles(TStringList& list, const std::string& folder, const std::string& mask,
-               const std::function<void()>& afterEachFolder);
-
 // What a search did beyond the paths it found.
 struct SearchReport {
   // Folders listed; each real folder counts once, however many links lead
@@ -36,6 +31,8 @@ struct SearchReport {
 };
 
 struct SearchOptions {
+  // Called once each folder's entries are in the list (for progress); an
+  // exception it throws ends the search.
   std::function<void()> afterEachFolder;
   SearchReport* report = nullptr;  // filled when given
   // The folders as the search reads them: the real file system unless a
