@@ -1,5 +1,5 @@
-// UTF-8 and UTF-16 code points, one routine each way, for every layer that
-// turns text from one form into the other.
+// UTF-8 and UTF-16, one decoder and one encoder each way, for every layer
+// that turns text from one form into the other.
 #pragma once
 
 #include <cstddef>
@@ -14,11 +14,15 @@ inline constexpr char32_t kIllFormed = 0xFFFFFFFF;
 
 // Strict UTF-8 refuses the surrogate code points; WTF-8 carries them, where
 // the text stands for UTF-16 that need not be well-formed (Windows names).
+// From UTF-16, a lone surrogate is refused (U+FFFD) or carried (its own
+// 3-byte form).
 enum class Surrogates { kRefused, kCarried };
 
-// The code point of the UTF-8 sequence at `i`, moving `i` past it. An
-// overlong form, a value above U+10FFFF, a cut-off sequence or (unless
-// carried) a surrogate gives kIllFormed and moves `i` one byte.
+// The code point of the UTF-8 sequence at `i`, moving `i` past it. A
+// sequence that is not well-formed (overlong, above U+10FFFF, cut off, or a
+// surrogate unless carried) gives kIllFormed and moves `i` past its longest
+// start that could have begun a well-formed one, at least one byte: so each
+// gives one U+FFFD, as ICU and the Unicode standard's practice have it.
 char32_t NextCodePoint(std::string_view text, size_t& i, Surrogates surrogates);
 
 // True when every sequence of `bytes` is well-formed strict UTF-8.
@@ -46,5 +50,46 @@ void ForEachUtf16Unit(char32_t c, Emit&& emit) {
     emit(static_cast<char16_t>(c));
   }
 }
+
+// Calls `emit` with each UTF-16 unit of the UTF-8 text `utf8`; each
+// sequence that is not well-formed gives one U+FFFD.
+template <typename Emit>
+void ForEachUtf16UnitOf(std::string_view utf8, Surrogates surrogates, Emit&& emit) {
+  for (size_t i = 0; i < utf8.size();) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x80) {  // most text, every digest and most paths
+      emit(static_cast<char16_t>(byte));
+      ++i;
+      continue;
+    }
+    const char32_t c = NextCodePoint(utf8, i, surrogates);
+    ForEachUtf16Unit(c == kIllFormed ? kReplacementCharacter : c, emit);
+  }
+}
+
+// The UTF-8 form of the `count` UTF-16 units that `unitAt(0)` to
+// `unitAt(count - 1)` give; a lone surrogate as `surrogates` says.
+template <typename UnitAt>
+std::string Utf8FromUtf16Units(size_t count, UnitAt&& unitAt, Surrogates surrogates) {
+  std::string out;
+  out.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const char32_t unit = unitAt(i);
+    if (IsHighSurrogate(unit) && i + 1 < count && IsLowSurrogate(unitAt(i + 1))) {
+      AppendUtf8(out, FromSurrogates(unit, unitAt(i + 1)));
+      ++i;
+    } else if (IsSurrogate(unit) && surrogates == Surrogates::kRefused) {
+      AppendUtf8(out, kReplacementCharacter);
+    } else {
+      AppendUtf8(out, unit);
+    }
+  }
+  return out;
+}
+
+// `utf8` as UTF-16 in `out`, reusing its storage.
+void Utf8ToUtf16(std::string_view utf8, Surrogates surrogates, std::u16string& out);
+std::u16string Utf8ToUtf16(std::string_view utf8, Surrogates surrogates);
+std::string Utf16ToUtf8(std::u16string_view utf16, Surrogates surrogates);
 
 }  // namespace morvalin

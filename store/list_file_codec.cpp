@@ -18,23 +18,12 @@ constexpr std::string_view kUtf16BigMark = "\xFE\xFF";
 
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
   const size_t units = bytes.size() / 2;
-  auto unitAt = [&](size_t index) -> uint32_t {
+  auto unitAt = [&](size_t index) -> char16_t {
     const auto first = static_cast<uint8_t>(bytes[2 * index]);
     const auto second = static_cast<uint8_t>(bytes[2 * index + 1]);
-    return bigEndian ? (uint32_t{first} << 8 | second) : (uint32_t{second} << 8 | first);
+    return static_cast<char16_t>(bigEndian ? (first << 8 | second) : (second << 8 | first));
   };
-  std::string out;
-  out.reserve(units);
-  for (size_t i = 0; i < units; ++i) {
-    const uint32_t unit = unitAt(i);
-    if (IsHighSurrogate(unit) && i + 1 < units && IsLowSurrogate(unitAt(i + 1))) {
-      AppendUtf8(out, FromSurrogates(unit, unitAt(i + 1)));
-      ++i;
-      continue;
-    }
-    AppendUtf8(out, IsSurrogate(unit) ? kReplacementCharacter : unit);
-  }
-  return out;
+  return Utf8FromUtf16Units(units, unitAt, Surrogates::kRefused);
 }
 
 std::string DecodeListFileText(std::string_view bytes) {

@@ -3,7 +3,6 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <unicode/ucnv.h>
-#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "platform/posix/code_page_converter.h"
 #include "platform/posix/icu_length.h"
 #include "platform/posix/user_locale.h"
+#include "platform/unicode_text.h"
 
 namespace morvalin {
 
@@ -30,27 +30,6 @@ ConverterPtr OpenConverter(const std::string& name) {
   ConverterPtr converter(ucnv_open(name.c_str(), &status));
   if (U_FAILURE(status)) return nullptr;
   return converter;
-}
-
-std::u16string Utf8ToUtf16(std::string_view utf8) {
-  std::u16string out(utf8.size(), u'\0');
-  int32_t written = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(out.data(), IcuLength(out.size()), &written, utf8.data(),
-                       IcuLength(utf8.size()), 0xFFFD, nullptr, &status);
-  out.resize(U_SUCCESS(status) ? static_cast<size_t>(written) : 0);
-  return out;
-}
-
-std::string Utf16ToUtf8(const std::u16string& utf16) {
-  // At most 3 UTF-8 bytes for each UTF-16 unit.
-  std::string out(utf16.size() * 3, '\0');
-  int32_t written = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), IcuLength(out.size()), &written, utf16.data(),
-                     IcuLength(utf16.size()), 0xFFFD, nullptr, &status);
-  out.resize(U_SUCCESS(status) ? static_cast<size_t>(written) : 0);
-  return out;
 }
 
 // The character set of the user's LC_CTYPE locale. The C/POSIX locale, and a
@@ -80,7 +59,7 @@ std::string CodePageConverter::Encode(std::string_view utf8) const {
   ucnv_setFallback(converter.get(), true);
   ucnv_setSubstString(converter.get(), u"?", 1, &status);
   status = U_ZERO_ERROR;  // keep the set's own substitute if "?" has no byte
-  const std::u16string utf16 = Utf8ToUtf16(utf8);
+  const std::u16string utf16 = Utf8ToUtf16(utf8, Surrogates::kRefused);
   std::string out(static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(
                       utf16.size(), ucnv_getMaxCharSize(converter.get()))),
                   '\0');
@@ -102,7 +81,7 @@ std::string CodePageConverter::Decode(std::string_view bytes) const {
   needed = ucnv_toUChars(converter.get(), utf16.data(), IcuLength(utf16.size()), bytes.data(),
                          IcuLength(bytes.size()), &status);
   utf16.resize(U_SUCCESS(status) ? static_cast<size_t>(needed) : 0);
-  return Utf16ToUtf8(utf16);
+  return Utf16ToUtf8(utf16, Surrogates::kRefused);
 }
 
 }  // namespace posix

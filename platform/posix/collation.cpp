@@ -1,8 +1,6 @@
 #include "platform/collation.h"
 
 #include <unicode/ucol.h>
-#include <unicode/ustring.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <clocale>
@@ -14,6 +12,7 @@
 
 #include "platform/posix/icu_length.h"
 #include "platform/posix/user_locale.h"
+#include "platform/unicode_text.h"
 
 namespace morvalin {
 
@@ -70,40 +69,6 @@ ThreadCollator& ThisThreadCollator() {
   return instance;
 }
 
-bool IsValidUtf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const int32_t length = IcuLength(text.size());
-  int32_t i = 0;
-  while (i < length) {
-    // Eight ASCII bytes at a time: digests and most paths are all ASCII.
-    uint64_t word = 0;
-    if (length - i >= 8 &&
-        (std::memcpy(&word, bytes + i, 8), (word & 0x8080808080808080ULL) == 0)) {
-      i += 8;
-      continue;
-    }
-    if (bytes[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
-// UTF-16 with every ill-formed UTF-8 sequence replaced by U+FFFD. One UTF-8
-// byte never gives more than one UTF-16 unit, so the size is known up front.
-void ToUtf16(std::string_view text, std::u16string& out) {
-  const int32_t length = IcuLength(text.size());
-  out.resize(static_cast<size_t>(length));
-  int32_t written = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(out.data(), length, &written, text.data(), length, 0xFFFD, nullptr, &status);
-  out.resize(U_SUCCESS(status) ? static_cast<size_t>(written) : 0);
-}
-
 int Sign(UCollationResult result) {
   return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
@@ -112,7 +77,7 @@ int Sign(UCollationResult result) {
 
 int CompareLines(std::string_view a, std::string_view b) {
   ThreadCollator& local = ThisThreadCollator();
-  if (IsValidUtf8(a) && IsValidUtf8(b)) {
+  if (IsStrictUtf8(a) && IsStrictUtf8(b)) {
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult result =
         ucol_strcollUTF8(local.collator.get(), a.data(), IcuLength(a.size()), b.data(),
@@ -121,8 +86,8 @@ int CompareLines(std::string_view a, std::string_view b) {
   }
   // The same UTF-16 form CollationKey uses, so keys and comparisons agree on
   // ill-formed text too.
-  ToUtf16(a, local.left);
-  ToUtf16(b, local.right);
+  Utf8ToUtf16(a, Surrogates::kRefused, local.left);
+  Utf8ToUtf16(b, Surrogates::kRefused, local.right);
   return Sign(ucol_strcoll(local.collator.get(), local.left.data(),
                            static_cast<int32_t>(local.left.size()), local.right.data(),
                            static_cast<int32_t>(local.right.size())));
@@ -130,7 +95,8 @@ int CompareLines(std::string_view a, std::string_view b) {
 
 std::string CollationKey(std::string_view text) {
   ThreadCollator& local = ThisThreadCollator();
-  ToUtf16(text, local.left);
+  // Every ill-formed sequence as U+FFFD, one for each.
+  Utf8ToUtf16(text, Surrogates::kRefused, local.left);
   const auto length = static_cast<int32_t>(local.left.size());
   if (local.key.size() < 64) local.key.resize(64);
   int32_t needed = ucol_getSortKey(local.collator.get(), local.left.data(), length,

@@ -17,11 +17,7 @@ TIdBytes EncodeText(const std::string& text, TIdTextEncoding encoding) {
   if (encoding == TIdTextEncoding::Utf8) return TIdBytes(text.begin(), text.end());
   TIdBytes bytes;
   bytes.reserve(text.size() * 2);
-  for (size_t i = 0; i < text.size();) {
-    const char32_t code = NextCodePoint(text, i, Surrogates::kRefused);
-    ForEachUtf16Unit(code == kIllFormed ? kReplacementCharacter : code,
-                     [&](char16_t unit) { AppendUnit(bytes, unit); });
-  }
+  ForEachUtf16UnitOf(text, Surrogates::kRefused, [&](char16_t unit) { AppendUnit(bytes, unit); });
   return bytes;
 }
 
