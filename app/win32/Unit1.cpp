@@ -12,7 +12,7 @@
 #include "commands/make_hash_list.h"
 #include "commands/texts.h"
 #include "platform/program_folder.h"
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 #include "store/string_list.h"
 
 std::string AppPath;

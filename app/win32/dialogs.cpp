@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands/texts.h"
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 
 namespace morvalin::win32app {
 

@@ -4,7 +4,7 @@
 
 #include "app/win32/window_font.h"
 #include "commands/texts.h"
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 
 namespace morvalin::win32app {
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/common/platform_only.h"
+
 namespace morvalin::posix {
 
 // open(2) without the length limit: a path too long for one call is opened a

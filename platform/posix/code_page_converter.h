@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/common/platform_only.h"
+
 namespace morvalin::posix {
 
 class CodePageConverter {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/common/platform_only.h"
+
 namespace morvalin {
 
 // ICU counts in int32_t: a text longer than that is taken by its first

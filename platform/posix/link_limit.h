@@ -1,6 +1,8 @@
 // How far a walk along links goes before it gives up.
 #pragma once
 
+#include "platform/common/platform_only.h"
+
 namespace morvalin {
 
 // As many links in a row as the kernel follows before it gives ELOOP, so a

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/common/platform_only.h"
 #include "platform/file_identity.h"
 
 namespace morvalin {

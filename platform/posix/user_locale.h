@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/common/platform_only.h"
+
 namespace morvalin::posix {
 
 // The locale name in force for `category` (LC_COLLATE, LC_CTYPE, ...):

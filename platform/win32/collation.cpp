@@ -6,7 +6,7 @@
 #include <climits>
 #include <vector>
 
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 
 namespace morvalin {
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
+#include "platform/wide_text.h"
 #include "platform/win32/handle_identity.h"
-#include "platform/win32/wide_text.h"
 
 namespace morvalin {
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/system_error.h"
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 
 namespace morvalin {
 

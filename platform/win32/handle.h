@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "platform/common/platform_only.h"
 #include "platform/file_stream.h"
 
 namespace morvalin::win32 {

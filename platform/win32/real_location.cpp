@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "platform/system_error.h"
+#include "platform/wide_text.h"
 #include "platform/win32/handle_identity.h"
-#include "platform/win32/wide_text.h"
 
 namespace morvalin {
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/common/platform_only.h"
+
 namespace morvalin {
 
 inline constexpr const char* kNoBinReason = "its drive has no recycle bin";

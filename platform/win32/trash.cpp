@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/system_error.h"
+#include "platform/wide_text.h"
 #include "platform/win32/recycle_bin_check.h"
-#include "platform/win32/wide_text.h"
 
 namespace morvalin {
 

@@ -1,4 +1,4 @@
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 
 #include "platform/unicode_text.h"
 

@@ -10,7 +10,7 @@
 #include "commands/make_hash_list.h"
 #include "platform/code_page.h"
 #include "platform/env.h"
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 #include "support/fake_front_end.h"
 #include "support/temp_dir.h"
 #include "support/trash_home.h"

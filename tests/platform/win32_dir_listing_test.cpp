@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/dir_listing.h"
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 #include "scan/search/find_files.h"
 #include "store/string_list.h"
 #include "support/temp_dir.h"

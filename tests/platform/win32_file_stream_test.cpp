@@ -9,7 +9,7 @@
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/system_error.h"
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 #include "scan/digest/get_file_hash.h"
 #include "support/temp_dir.h"
 

@@ -10,8 +10,8 @@
 
 #include "commands/recycle_bin.h"
 #include "platform/trash.h"
+#include "platform/wide_text.h"
 #include "platform/win32/recycle_bin_check.h"
-#include "platform/win32/wide_text.h"
 #include "support/temp_dir.h"
 #include "support/trash_home.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 #include "support/temp_dir.h"
 
 namespace morvalin {

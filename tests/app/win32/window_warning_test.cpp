@@ -12,7 +12,7 @@
 #include "app/win32/command_runner.h"
 #include "commands/duplicate_scan.h"
 #include "platform/env.h"
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 #include "support/temp_dir.h"
 #include "support/trash_home.h"
 

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <string>
 
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 
 namespace morvalin::testing {
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/win32/wide_text.h"
+#include "platform/wide_text.h"
 #include "support/temp_dir.h"
 
 namespace morvalin::testing {

@@ -1,6 +1,7 @@
-// Conversion between the program's UTF-8 text and the UTF-16 of the Windows
-// API. Names on Windows are sequences of UTF-16 units that need not be
-// well-formed, so a lone surrogate is carried as its 3-byte form (WTF-8):
+// Windows only: conversion between the program's UTF-8 text and the UTF-16
+// of the Windows API, for the layers that call the API themselves (the
+// Windows window and the tests of the Windows layer). Names on Windows are sequences of UTF-16
+// units that need not be well-formed, so a lone surrogate is carried as its 3-byte form (WTF-8):
 // every name the system lists comes back to the very same units.
 #pragma once
 
