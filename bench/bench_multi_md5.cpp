@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "buffer_digests.h"
 #include "openssl_reference.h"
 #include "platform/file_stream.h"
 #include "scan/batch/multi_md5.h"

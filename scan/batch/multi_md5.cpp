@@ -9,7 +9,7 @@
 #include "platform/file_stream.h"
 #include "scan/batch/md5_lane_driver.h"
 #include "scan/batch/md5_lanes.h"
-#include "scan/digest/md5_stream.h"
+#include "scan/digest/hex_text.h"
 
 namespace morvalin {
 
@@ -40,62 +40,6 @@ std::span<const Md5LaneWidth> Md5KernelLaneWidths(Md5Kernel kernel) {
 }
 
 namespace {
-
-// Messages from buffers in memory: whole blocks are compressed where they
-// lie; only the tail and the final blocks are copied.
-class BufferLanes {
- public:
-  BufferLanes(std::span<const std::span<const uint8_t>> buffers, std::vector<std::string>& digests)
-      : buffers_(buffers), digests_(digests), lanes_(kMaxMd5Lanes) {}
-
-  bool Start(size_t slot, Md5LaneSegment& segment) {
-    if (nextBuffer_ == buffers_.size()) return false;
-    Lane& lane = lanes_[slot];
-    lane.index = nextBuffer_++;
-    lane.ended = false;
-    const std::span<const uint8_t> data = buffers_[lane.index];
-    if (data.size() < 64) {
-      Final(lane, segment);
-    } else {
-      segment = {data.data(), data.size() / 64};
-    }
-    return true;
-  }
-
-  Md5LaneNext Next(size_t slot, Md5LaneSegment& segment) {
-    Lane& lane = lanes_[slot];
-    if (lane.ended) return Md5LaneNext::Complete;
-    Final(lane, segment);
-    return Md5LaneNext::More;
-  }
-
-  void Finish(size_t slot, const uint32_t words[4]) {
-    digests_[lanes_[slot].index] = Md5StateToLowerHex(words);
-  }
-  bool MoreLater() const { return false; }
-  bool Stopped() const { return false; }
-  void AbandonAll() {}
-
- private:
-  struct Lane {
-    size_t index = 0;
-    bool ended = false;
-    uint8_t tail[128];
-  };
-
-  void Final(Lane& lane, Md5LaneSegment& segment) {
-    const std::span<const uint8_t> data = buffers_[lane.index];
-    const size_t tailBytes = data.size() % 64;
-    if (tailBytes > 0) std::memcpy(lane.tail, data.data() + data.size() - tailBytes, tailBytes);
-    segment = {lane.tail, WriteMdFinalBlocks(lane.tail, tailBytes, data.size())};
-    lane.ended = true;
-  }
-
-  std::span<const std::span<const uint8_t>> buffers_;
-  std::vector<std::string>& digests_;
-  std::vector<Lane> lanes_;
-  size_t nextBuffer_ = 0;
-};
 
 // Messages from the files of a job list. Each lane reads its file in large
 // requests into its own buffer, which is reused for every file the lane
@@ -224,26 +168,6 @@ void DigestJobsMultiBuffer(DigestJobs& jobs, Md5Kernel kernel, size_t laneReadSi
   } catch (...) {
     lanes->FailAll(std::current_exception());
   }
-}
-
-std::vector<std::string> Md5MultiBufferHashBuffers(
-    Md5Kernel kernel, std::span<const std::span<const uint8_t>> buffers) {
-  std::vector<std::string> digests(buffers.size());
-  const std::span<const Md5LaneWidth> widths =
-      Md5KernelSupported(kernel) ? Md5KernelLaneWidths(kernel) : std::span<const Md5LaneWidth>();
-  if (widths.empty()) {
-    Md5Stream md5;
-    for (size_t i = 0; i < buffers.size(); ++i) {
-      md5.Reset();
-      // An empty span may have no data pointer, which Update would copy from.
-      if (!buffers[i].empty()) md5.Update(buffers[i].data(), buffers[i].size());
-      digests[i] = md5.FinishHex();
-    }
-    return digests;
-  }
-  BufferLanes lanes(buffers, digests);
-  RunMd5Lanes(widths, lanes);
-  return digests;
 }
 
 }  // namespace morvalin

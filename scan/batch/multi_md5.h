@@ -50,9 +50,4 @@ inline void DigestJobsMultiBuffer(DigestJobs& jobs, Md5Kernel kernel) {
   DigestJobsMultiBuffer(jobs, kernel, Md5LaneReadSize(kernel));
 }
 
-// The digests (32 lowercase hexadecimal characters) of buffers in memory,
-// in the kernel's lanes; the same fallback as above.
-std::vector<std::string> Md5MultiBufferHashBuffers(
-    Md5Kernel kernel, std::span<const std::span<const uint8_t>> buffers);
-
 }  // namespace morvalin

@@ -19,7 +19,7 @@
 #include "platform/read_buffer.h"
 #include "scan/batch/files_ahead.h"
 #include "scan/batch/md5_lane_driver.h"
-#include "scan/digest/md5_stream.h"
+#include "scan/digest/hex_text.h"
 #include "scan/digest/md_padding.h"
 
 namespace morvalin {

@@ -1,5 +1,7 @@
 #include "scan/digest/hex_text.h"
 
+#include "scan/digest/block_words.h"
+
 namespace morvalin {
 
 std::string BytesToHex(const uint8_t* bytes, size_t count, HexLetters letters) {
@@ -10,6 +12,12 @@ std::string BytesToHex(const uint8_t* bytes, size_t count, HexLetters letters) {
     text[2 * i + 1] = digits[bytes[i] & 0x0F];
   }
   return text;
+}
+
+std::string Md5StateToLowerHex(const uint32_t state[4]) {
+  uint8_t digest[16];
+  for (int word = 0; word < 4; ++word) StoreLittleEndian32(digest + 4 * word, state[word]);
+  return BytesToHex(digest, sizeof digest, HexLetters::Lower);
 }
 
 }  // namespace morvalin

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "scan/digest/block_words.h"
 #include "scan/digest/hex_text.h"
 #include "scan/digest/md5_compress.h"
 #include "scan/digest/md_padding.h"
@@ -43,12 +42,6 @@ std::string Md5Stream::FinishHex() {
   Md5Compress(state_, block_.data(), WriteMdFinalBlocks(block_.data(), filled_, length_));
   filled_ = 0;
   return Md5StateToLowerHex(state_);
-}
-
-std::string Md5StateToLowerHex(const uint32_t state[4]) {
-  uint8_t digest[16];
-  for (int word = 0; word < 4; ++word) StoreLittleEndian32(digest + 4 * word, state[word]);
-  return BytesToHex(digest, sizeof digest, HexLetters::Lower);
 }
 
 }  // namespace morvalin

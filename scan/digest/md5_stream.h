@@ -1,5 +1,6 @@
 // MD5 fed piece by piece: the RFC 1321 message frame over Md5Compress, for
-// callers that read a file themselves (the batch digests).
+// callers that hold a message themselves (the cache's content facts, the
+// lane tests' reference).
 #pragma once
 
 #include <array>
@@ -26,9 +27,5 @@ class Md5Stream {
   std::array<uint8_t, 128> block_{};
   size_t filled_ = 0;
 };
-
-// The 16 digest bytes of `state` (A, B, C, D, least significant byte first)
-// as 32 lowercase hexadecimal characters.
-std::string Md5StateToLowerHex(const uint32_t state[4]);
 
 }  // namespace morvalin

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/buffer_digests.h"
 #include "scan/batch/md5_lanes.h"
 #include "scan/batch/multi_md5.h"
 #include "scan/digest/md5_stream.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/buffer_digests.h"
 #include "lane_test_support.h"
 #include "platform/errors.h"
 #include "scan/multi_md5/kernel_param.h"
