@@ -3,17 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <climits>
 
 #include "platform/wide_text.h"
+#include "platform/win32/api_length.h"
 
 namespace morvalin {
-
-namespace {
-
-int Length(size_t size) { return static_cast<int>(std::min<size_t>(size, INT_MAX)); }
-
-}  // namespace
 
 bool CodePageIsUtf8() { return GetACP() == CP_UTF8; }
 
@@ -22,12 +16,12 @@ std::string EncodeToCodePage(std::string_view utf8) {
   const std::wstring wide = win32::Widen(utf8);
   // The system's default conversion: best-fit substitutes where the code
   // page has them, its default character for the rest.
-  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), Length(wide.size()), nullptr, 0,
-                                       nullptr, nullptr);
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), win32::ApiLength(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(std::max(size, 0)), '\0');
   if (size > 0) {
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), Length(wide.size()), out.data(), size, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), win32::ApiLength(wide.size()), out.data(), size,
+                        nullptr, nullptr);
   }
   return out;
 }
@@ -36,10 +30,11 @@ std::string EncodeListFileText(std::string_view text) { return EncodeToCodePage(
 
 std::string DecodeFromCodePage(std::string_view bytes) {
   if (CodePageIsUtf8() || bytes.empty()) return std::string(bytes);
-  const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), Length(bytes.size()), nullptr, 0);
+  const int size =
+      MultiByteToWideChar(CP_ACP, 0, bytes.data(), win32::ApiLength(bytes.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(std::max(size, 0)), L'\0');
   if (size > 0)
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), Length(bytes.size()), wide.data(), size);
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), win32::ApiLength(bytes.size()), wide.data(), size);
   return win32::Narrow(wide);
 }
 

@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <climits>
 #include <vector>
 
 #include "platform/wide_text.h"
+#include "platform/win32/api_length.h"
 
 namespace morvalin {
 
@@ -24,10 +24,6 @@ ThreadBuffers& Buffers() {
   return buffers;
 }
 
-int Length(const std::wstring& text) {
-  return static_cast<int>(std::min<size_t>(text.size(), INT_MAX));
-}
-
 }  // namespace
 
 int CompareLines(std::string_view a, std::string_view b) {
@@ -35,7 +31,8 @@ int CompareLines(std::string_view a, std::string_view b) {
   win32::WidenInto(a, local.left);
   win32::WidenInto(b, local.right);
   const int result = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, local.left.data(),
-                                    Length(local.left), local.right.data(), Length(local.right));
+                                    win32::ApiLength(local.left.size()), local.right.data(),
+                                    win32::ApiLength(local.right.size()));
   // CSTR_LESS_THAN 1, CSTR_EQUAL 2, CSTR_GREATER_THAN 3; 0 only on bad
   // arguments, which these are not.
   return result == 0 ? 0 : result - CSTR_EQUAL;
@@ -45,7 +42,7 @@ std::string CollationKey(std::string_view text) {
   ThreadBuffers& local = Buffers();
   win32::WidenInto(text, local.left);
   if (local.left.empty()) return {};
-  const int length = Length(local.left);
+  const int length = win32::ApiLength(local.left.size());
   const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
   if (local.key.size() < 64) local.key.resize(64);
   int size =
