@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/common/platform_only.h"
+
 namespace morvalin {
 
 // True for the statfs type numbers of local file systems with stable inode

@@ -6,10 +6,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
-#include "platform/posix/stat_identity.h"
+#include "platform/real_location.h"
 #include "support/temp_dir.h"
 
 namespace morvalin {
@@ -18,9 +19,10 @@ namespace {
 using testing::TempDir;
 
 FileIdentity IdentityOf(const std::string& path) {
-  struct stat info {};
-  EXPECT_EQ(stat(path.c_str(), &info), 0);
-  return IdentityFrom(info);
+  std::string error;
+  const std::optional<FileIdentity> identity = IdentifyPath(path, error);
+  EXPECT_TRUE(identity.has_value()) << path << ": " << error;
+  return identity.value_or(FileIdentity{});
 }
 
 void Rewrite(const std::string& path, const std::string& content) {
