@@ -1,14 +1,13 @@
 #include "platform/cache_folder.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <vector>
 
+#include "platform/path_text.h"
+#include "platform/posix/base_folders.h"
 #include "platform/posix/file_system_kind.h"
 #include "platform/system_error.h"
 
@@ -25,29 +24,11 @@ constexpr uint64_t kF2fs = 0xF2F52010;
 constexpr uint64_t kTmpfs = 0x01021994;
 constexpr uint64_t kZfs = 0x2FC12FC1;
 
-// The base-directory rules ignore a relative or empty value.
-std::string AbsoluteVariable(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || value[0] != '/') return {};
-  return FullPathName(value);
-}
-
 std::string UserCacheHome() {
-  std::string cacheHome = AbsoluteVariable("XDG_CACHE_HOME");
+  std::string cacheHome = posix::AbsoluteFromEnvironment("XDG_CACHE_HOME");
   if (!cacheHome.empty()) return cacheHome;
-  std::string home = AbsoluteVariable("HOME");
-  if (home.empty()) {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
-        found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') {
-      return {};
-    }
-    home = FullPathName(found->pw_dir);
-  }
-  if (home.back() != '/') home += '/';
-  return home + ".cache";
+  const std::string home = posix::HomeFolder();
+  return home.empty() ? std::string() : JoinPath(home, ".cache");
 }
 
 }  // namespace

@@ -1,45 +1,25 @@
 #include "platform/data_folder.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/errors.h"
 #include "platform/path_text.h"
+#include "platform/posix/base_folders.h"
 #include "platform/system_error.h"
 
 namespace morvalin {
 
+using posix::AbsoluteFromEnvironment;
+using posix::HomeFolder;
+
 namespace {
 
 constexpr const char* kDataFolderName = "morvalin";
-
-// An absolute path from the environment, normalised, without a trailing
-// separator; nothing when the variable is unset, empty or relative (the
-// base-directory rules say to ignore a relative one).
-std::string AbsoluteFromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || value[0] != '/') return {};
-  return FullPathName(value);
-}
-
-std::string HomeFolder() {
-  std::string home = AbsoluteFromEnvironment("HOME");
-  if (!home.empty()) return home;
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-      found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-    return FullPathName(found->pw_dir);
-  }
-  return {};
-}
 
 bool InOwnGroups(gid_t group) {
   if (group == getegid()) return true;
