@@ -217,8 +217,7 @@ void TFileStream::CheckUnchangedAtEnd() {
     return;
   }
   const FileIdentity now = IdentityFrom(info);
-  if (now.size != identity_.size || now.modifiedNs != identity_.modifiedNs)
-    changedWhileRead_ = true;
+  if (now != identity_) changedWhileRead_ = true;
 }
 
 void CheckCanReplace(const std::string& path) {

@@ -48,8 +48,7 @@ TFileStream::TFileStream(const std::string& path) : path_(path) {
   }
   fd_ = handle;
   size_ = size.QuadPart;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(handle, &info)) identity_ = IdentityFrom(info);
+  if (const std::optional<FileIdentity> identity = IdentityOfHandle(handle)) identity_ = *identity;
 }
 
 TFileStream::~TFileStream() { CloseFileHandle(fd_); }
@@ -87,14 +86,8 @@ size_t TFileStream::Read(void* buffer, size_t count) {
 void TFileStream::WillRead(int64_t, int64_t) const {}
 
 void TFileStream::CheckUnchangedAtEnd() {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(fd_, &info)) {
-    changedWhileRead_ = true;
-    return;
-  }
-  const FileIdentity now = IdentityFrom(info);
-  if (now.size != identity_.size || now.modifiedNs != identity_.modifiedNs)
-    changedWhileRead_ = true;
+  const std::optional<FileIdentity> now = IdentityOfHandle(fd_);
+  if (!now || *now != identity_) changedWhileRead_ = true;
 }
 
 void CheckCanReplace(const std::string& path) {

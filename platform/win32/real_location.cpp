@@ -34,9 +34,8 @@ class QueryHandle {
 };
 
 std::optional<FileIdentity> IdentityOf(const QueryHandle& handle) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!handle.Open() || !GetFileInformationByHandle(handle.Get(), &info)) return std::nullopt;
-  return IdentityFrom(info);
+  if (!handle.Open()) return std::nullopt;
+  return IdentityOfHandle(handle.Get());
 }
 
 // The path of the open file with every link and junction resolved.

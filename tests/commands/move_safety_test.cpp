@@ -172,6 +172,13 @@ TEST_P(MoveSafetyTest, AFileChangedBetweenDigestAndMoveStays) {
          fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
        },
        "xyz"},
+      {"rewritten in place, same size, modification time put back",
+       [](const std::string& path, const std::string&) {
+         const fs::file_time_type modified = fs::last_write_time(path);
+         std::ofstream(path, std::ios::in | std::ios::out) << "xyz";
+         fs::last_write_time(path, modified);
+       },
+       "xyz"},
       {"grown",
        [](const std::string& path, const std::string&) {
          std::ofstream(path, std::ios::app) << "more";

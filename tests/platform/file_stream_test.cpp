@@ -15,10 +15,13 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/real_location.h"
 #include "support/as_nobody.h"
 #include "support/temp_dir.h"
 
@@ -38,6 +41,13 @@ size_t EntriesIn(const std::string& folder) {
   return count;
 }
 
+FileIdentity IdentityNow(const std::string& path) {
+  std::string error;
+  const std::optional<FileIdentity> identity = IdentifyPath(path, error);
+  EXPECT_TRUE(identity) << error;
+  return identity.value_or(FileIdentity{});
+}
+
 void Replace(const std::string& path, const std::string& content) {
   TAtomicFileWriter writer(path);
   writer.Write(content.data(), content.size());
@@ -55,6 +65,22 @@ TEST(FileStream, ReadsSeeksAndReportsSize) {
   EXPECT_EQ(std::string(buffer, 6), "abcdef");
   EXPECT_EQ(stream.Position(), 16);
   EXPECT_EQ(stream.Read(buffer, sizeof buffer), 0u);
+}
+
+// Rewritten in place while it was read, with its size and modification
+// time as before (cp -p, rsync --inplace -t): the read still counts as
+// changed, by the status-change time that no program can put back.
+TEST(FileStream, ARewriteWithTheModificationTimePutBackCountsAsChanged) {
+  TempDir dir;
+  const std::string path = dir.WriteFile("a.dds", "abcdef");
+  TFileStream stream(path);
+  const fs::file_time_type modified = fs::last_write_time(path);
+  std::ofstream(path, std::ios::in | std::ios::out) << "xyz";
+  fs::last_write_time(path, modified);
+  char buffer[16] = {};
+  EXPECT_EQ(stream.Read(buffer, sizeof buffer), 6u);
+  EXPECT_EQ(stream.Identity().modifiedNs, IdentityNow(path).modifiedNs) << "mtime put back";
+  EXPECT_TRUE(stream.ChangedWhileRead());
 }
 
 TEST(FileStream, OpenErrorsNameTheFullPath) {
