@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/trash.h"
+
 namespace morvalin {
 
 inline constexpr const char* kAppTitle = "Morvalin";
@@ -15,12 +17,10 @@ inline constexpr const char* kHashListDoneNotice = "Done! HashList.db was create
 inline constexpr const char* kReportDoneNotice = "Done! DeleteTextures.txt was created";
 inline constexpr const char* kSelectDirectoryTitle = "Select Directory";
 
-// Why a duplicate stayed in place (the trash gives reasons of its own).
-inline constexpr const char* kOutsideFolderReason = "it lies outside the chosen folder";
-inline constexpr const char* kChangedSinceReadReason = "it changed after it was read";
+// Why a duplicate stayed in place (with those the trash gives, in
+// platform/trash.h).
 inline constexpr const char* kChangedWhileReadReason = "it changed while it was read";
 inline constexpr const char* kLineBreakReason = "name holds a line break";
-inline constexpr const char* kNoFileReason = "it is no longer there as a file";
 
 // What a move run that stopped part-way had already done: "1 file had
 // already gone to the recycle bin".

@@ -8,6 +8,11 @@ namespace morvalin {
 // True when `path`, links followed, names something that is not a folder.
 bool FileExistsFollowingLinks(const std::string& path);
 
+// Why a file stays where it is, in the words the user is shown.
+inline constexpr const char* kOutsideFolderReason = "it lies outside the chosen folder";
+inline constexpr const char* kChangedSinceReadReason = "it changed after it was read";
+inline constexpr const char* kNoFileReason = "it is no longer there as a file";
+
 // What became of a request to move a file to the trash.
 struct TrashResult {
   bool moved = false;
