@@ -13,9 +13,11 @@ std::string SystemErrorText(int code);
 // `text` without its trailing blanks, control characters and full stops.
 std::string TrimErrorText(std::string text);
 
-// `path` made absolute and normalised without touching the disk: relative
-// paths are taken from the current folder, "." and ".." parts and doubled
-// separators are folded. Bytes are otherwise kept as they are.
+// `path` made absolute and normalised: relative paths are taken from the
+// current folder, "." parts and doubled separators are folded, and ".." is
+// taken as the system takes it (after a link, to the parent of the link's
+// target; on Windows by the platform's own full-path rules). Bytes are
+// otherwise kept as they are.
 std::string FullPathName(const std::string& path);
 
 }  // namespace morvalin

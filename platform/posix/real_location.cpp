@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <deque>
 #include <vector>
 
 #include "platform/path_text.h"
+#include "platform/posix/any_length_path.h"
 #include "platform/posix/link_limit.h"
+#include "platform/posix/path_folding.h"
 #include "platform/posix/stat_identity.h"
 #include "platform/system_error.h"
 
@@ -34,7 +37,68 @@ bool FollowLink(std::string& path, std::string& error) {
   }
 }
 
+// The target of the link that `parts` names, read from the folder that holds
+// it; false when it is no link or cannot be read.
+bool ReadLinkOf(const std::vector<std::string>& parts, std::string& target) {
+  std::string folder = "/";
+  for (size_t i = 0; i + 1 < parts.size(); ++i) folder += parts[i] + "/";
+  const int fd = posix::OpenAnyLength(folder, O_PATH | O_DIRECTORY);
+  if (fd < 0) return false;
+  std::vector<char> buffer(256);
+  ssize_t got = 0;
+  while ((got = readlinkat(fd, parts.back().c_str(), buffer.data(), buffer.size())) >= 0 &&
+         static_cast<size_t>(got) == buffer.size()) {
+    buffer.resize(buffer.size() * 2);
+  }
+  close(fd);
+  if (got <= 0) return false;
+  target.assign(buffer.data(), static_cast<size_t>(got));
+  return true;
+}
+
+void PushPartsToFront(const std::string& path, std::deque<std::string>& pending) {
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  pending.insert(pending.begin(), parts.begin(), parts.end());
+}
+
 }  // namespace
+
+std::string posix::FoldPathAsTheSystemDoes(const std::string& absolute) {
+  std::deque<std::string> pending;
+  PushPartsToFront(absolute, pending);
+  std::vector<std::string> parts;
+  int hops = 0;
+  while (!pending.empty()) {
+    std::string part = std::move(pending.front());
+    pending.pop_front();
+    if (part.empty() || part == ".") continue;
+    if (part != "..") {
+      parts.push_back(std::move(part));
+      continue;
+    }
+    if (parts.empty()) continue;  // the root is its own parent
+    std::string target;
+    if (hops < kMaxLinkHops && ReadLinkOf(parts, target)) {
+      // Where the link leads, then the ".." again from there.
+      ++hops;
+      parts.pop_back();
+      if (target.front() == '/') parts.clear();
+      pending.push_front("..");
+      PushPartsToFront(target, pending);
+      continue;
+    }
+    parts.pop_back();
+  }
+  std::string result;
+  for (const std::string& part : parts) result += "/" + part;
+  return result.empty() ? "/" : result;
+}
 
 std::optional<FileIdentity> IdentifyPath(const std::string& path, std::string& error) {
   struct stat info {};
