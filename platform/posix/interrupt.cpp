@@ -26,6 +26,13 @@ void StopOnInterrupt(std::atomic<bool>& flag) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal: the run stops as on a termination request, so it
+  // still ends with what it had done, not silently part-way. Unless the
+  // user asked for it to be ignored (nohup).
+  struct sigaction hangUp {};
+  if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) {
+    sigaction(SIGHUP, &action, nullptr);
+  }
 }
 
 }  // namespace morvalin

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -315,46 +316,52 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithExitStatusOne) {
   EXPECT_FALSE(fs::exists(data_ / "DeleteTextures.txt"));
 }
 
+// An interrupt (Ctrl+C), or the terminal closed under the run (SIGHUP).
 TEST_F(CliTest, InterruptStopsAtTheNextFileAndWritesNoReport) {
-  for (int i = 0; i < 3000; ++i) tree_.WriteFile("t" + std::to_string(i) + ".dds", "abc");
-  data_.WriteFile("HashList.db", "900150983cd24fb0d6963f7d28e17f72\r\n");
-  const std::string out = scratch_ / "out";
-  const std::string command = "exec " + Quoted(MORVALIN_CLI_PATH) + " move-dups " +
-                              Quoted(tree_.Path()) + DataDir() + " --jobs 1 >" + Quoted(out) +
-                              " 2>&1";
-  const std::string trashed = testing::TrashFolder() + "/files";
-  const auto countTrashed = [&] {
-    size_t count = 0;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(trashed, ec); !ec && it != fs::directory_iterator();
-         ++it) {
-      ++count;
+  for (const int signal : {SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::remove_all(tree_.Path());
+    fs::create_directories(tree_.Path());
+    for (int i = 0; i < 3000; ++i) tree_.WriteFile("t" + std::to_string(i) + ".dds", "abc");
+    data_.WriteFile("HashList.db", "900150983cd24fb0d6963f7d28e17f72\r\n");
+    const std::string out = scratch_ / "out";
+    const std::string command = "exec " + Quoted(MORVALIN_CLI_PATH) + " move-dups " +
+                                Quoted(tree_.Path()) + DataDir() + " --jobs 1 >" + Quoted(out) +
+                                " 2>&1";
+    const std::string trashed = testing::TrashFolder() + "/files";
+    const auto countTrashed = [&] {
+      size_t count = 0;
+      std::error_code ec;
+      for (auto it = fs::directory_iterator(trashed, ec); !ec && it != fs::directory_iterator();
+           ++it) {
+        ++count;
+      }
+      return count;
+    };
+    const size_t before = countTrashed();
+    testing::ChildProcess child(command);
+    // Interrupt once the first duplicate is in the trash; a child that ends or
+    // stalls before fails the test.
+    const auto deadline = std::chrono::steady_clock::now() + testing::kChildDeadline;
+    while (countTrashed() == before) {
+      ASSERT_TRUE(child.Running()) << "ended before moving anything: " << ReadWholeFile(out);
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "moved nothing in time";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return count;
-  };
-  const size_t before = countTrashed();
-  testing::ChildProcess child(command);
-  // Interrupt once the first duplicate is in the trash; a child that ends or
-  // stalls before fails the test.
-  const auto deadline = std::chrono::steady_clock::now() + testing::kChildDeadline;
-  while (countTrashed() == before) {
-    ASSERT_TRUE(child.Running()) << "ended before moving anything: " << ReadWholeFile(out);
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "moved nothing in time";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(kill(child.Pid(), signal), 0);
+    EXPECT_EQ(child.Wait(), 130) << ReadWholeFile(out);
+    const size_t moved = countTrashed() - before;
+    EXPECT_GE(moved, 1u);
+    EXPECT_LT(moved, 3000u);
+    EXPECT_FALSE(fs::exists(data_ / "DeleteTextures.txt"));
+    for (const auto& entry : fs::directory_iterator(data_.Path())) {
+      EXPECT_EQ(entry.path().filename(), "HashList.db");  // no temporary file left
+    }
+    // The stop is quiet but for what had already gone.
+    EXPECT_EQ(ReadWholeFile(out), "Cancelled. " + std::to_string(moved) +
+                                      (moved == 1 ? " file" : " files") +
+                                      " had already gone to the recycle bin.\n");
   }
-  ASSERT_EQ(kill(child.Pid(), SIGINT), 0);
-  EXPECT_EQ(child.Wait(), 130) << ReadWholeFile(out);
-  const size_t moved = countTrashed() - before;
-  EXPECT_GE(moved, 1u);
-  EXPECT_LT(moved, 3000u);
-  EXPECT_FALSE(fs::exists(data_ / "DeleteTextures.txt"));
-  for (const auto& entry : fs::directory_iterator(data_.Path())) {
-    EXPECT_EQ(entry.path().filename(), "HashList.db");  // no temporary file left
-  }
-  // The stop is quiet but for what had already gone.
-  EXPECT_EQ(ReadWholeFile(out), "Cancelled. " + std::to_string(moved) +
-                                    (moved == 1 ? " file" : " files") +
-                                    " had already gone to the recycle bin.\n");
 }
 
 // Under a locale whose character set is not UTF-8 the report still holds
