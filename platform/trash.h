@@ -20,6 +20,10 @@ struct TrashResult {
   explicit operator bool() const { return moved; }
 };
 
+// The user's own trash folder where its place is a path of its own (the
+// freedesktop layout: $XDG_DATA_HOME/Trash); empty where there is none.
+std::string UserTrashFolder();
+
 // Moves the file to the user's trash so that it can be restored to where it
 // was; never deletes it for good. Raises nothing.
 TrashResult MoveToTrash(const std::string& path);

@@ -155,19 +155,6 @@ FolderDescriptor OpenOrMakeFolderPath(const std::string& path, int& error) {
   return OpenFolderPath(path, error);
 }
 
-std::string HomeTrashPath() {
-  // A relative XDG_DATA_HOME is ignored, as the base directory rules say.
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && data[0] == '/') return std::string(data) + "/Trash";
-  std::string home;
-  if (const char* env = std::getenv("HOME"); env != nullptr && env[0] == '/') {
-    home = env;
-  } else if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr) {
-    home = user->pw_dir;
-  }
-  return home + "/.local/share/Trash";
-}
-
 // The mount of `path`, or of the nearest folder above it that exists.
 bool MountOfNearest(std::string path, MountKey& mount) {
   for (;;) {
@@ -232,7 +219,7 @@ TrashFolders TrashFor(int folder) {
     none.reason = Because("its file system cannot be examined", errno);
     return none;
   }
-  const std::string home = HomeTrashPath();
+  const std::string home = UserTrashFolder();
   MountKey homeMount;
   if (MountOfNearest(home, homeMount) && homeMount == mount) {
     int error = 0;
@@ -366,3 +353,20 @@ TrashResult MoveCheckedFileToTrash(const std::string& chosenFolder, const std::s
 }
 
 }  // namespace morvalin::posix
+
+namespace morvalin {
+
+std::string UserTrashFolder() {
+  // A relative XDG_DATA_HOME is ignored, as the base directory rules say.
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data != nullptr && data[0] == '/') return std::string(data) + "/Trash";
+  std::string home;
+  if (const char* env = std::getenv("HOME"); env != nullptr && env[0] == '/') {
+    home = env;
+  } else if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr) {
+    home = user->pw_dir;
+  }
+  return home + "/.local/share/Trash";
+}
+
+}  // namespace morvalin

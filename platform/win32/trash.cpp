@@ -156,4 +156,7 @@ TrashResult MoveToTrash(const std::string& path) {
   return {false, ShellErrorText(code)};
 }
 
+// The recycle bin has no folder of its own in the user's trees.
+std::string UserTrashFolder() { return {}; }
+
 }  // namespace morvalin

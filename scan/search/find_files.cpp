@@ -20,7 +20,14 @@ std::string ShownFolder(const std::string& folder) {
 class Search {
  public:
   Search(TStringList& list, const std::string& mask, const SearchOptions& options, Env& env)
-      : list_(list), mask_(mask), options_(options), env_(env) {}
+      : list_(list), mask_(mask), options_(options), env_(env) {
+    // The user's trash may lie inside the tree (XDG_DATA_HOME pointed there,
+    // under a name without a leading full stop): what it holds was thrown
+    // away, and a move run would trash it into itself. Taken as searched.
+    FolderId trash;
+    const std::string trashFolder = UserTrashFolder();
+    if (!trashFolder.empty() && env_.GetFolderId(trashFolder, trash) == 0) visited_.insert(trash);
+  }
 
   // One level of the search.
   void Folder(std::string folder) {

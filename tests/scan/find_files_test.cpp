@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -124,6 +125,31 @@ std::vector<std::string> ListingOrder(const std::string& folder, bool folders) {
     }
   }
   return names;
+}
+
+// The user's own trash inside the tree (XDG_DATA_HOME pointed there) holds
+// what was thrown away: it is never searched, by any name that leads to it.
+// A folder called Trash elsewhere is searched like any other.
+TEST(FindFiles, TheUsersTrashInsideTheTreeIsNotSearched) {
+  TempDir dir;
+  dir.WriteFile("own.dds", "own");
+  dir.WriteFile("data/Trash/files/thrown.dds", "thrown");
+  dir.WriteFile("data/Trash/info/thrown.dds.trashinfo", "[Trash Info]\n");
+  dir.WriteFile("other/Trash/kept.dds", "kept");
+  fs::create_directory_symlink("data/Trash", dir / "trash-link");
+  const char* before = std::getenv("XDG_DATA_HOME");
+  const std::string saved = before != nullptr ? before : "";
+  setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  const std::vector<std::string> found = Found(dir.Path());
+  if (before != nullptr) {
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+  const std::vector<std::string> expected = {dir / "other/Trash/kept.dds", dir / "own.dds"};
+  std::vector<std::string> sorted = found;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, expected);
 }
 
 TEST_F(FindFilesTree, PreOrderAfterWhatTheListHeld) {
