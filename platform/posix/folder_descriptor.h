@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/common/platform_only.h"
 #include "platform/real_location.h"
 
 namespace morvalin::posix {

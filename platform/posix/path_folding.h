@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/common/platform_only.h"
+
 namespace morvalin::posix {
 
 // `absolute` (beginning with "/") with doubled separators and "." parts

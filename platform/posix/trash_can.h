@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/common/platform_only.h"
 #include "platform/file_identity.h"
 #include "platform/trash.h"
 

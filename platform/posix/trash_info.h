@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/common/platform_only.h"
+
 namespace morvalin::posix {
 
 // The path as a trash info file holds it: every byte but the unreserved

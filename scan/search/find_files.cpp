@@ -24,7 +24,7 @@ class Search {
     // The user's trash may lie inside the tree (XDG_DATA_HOME pointed there,
     // under a name without a leading full stop): what it holds was thrown
     // away, and a move run would trash it into itself. Taken as searched.
-    FolderId trash;
+    FileId trash;
     const std::string trashFolder = UserTrashFolder();
     if (!trashFolder.empty() && env_.GetFolderId(trashFolder, trash) == 0) visited_.insert(trash);
   }
