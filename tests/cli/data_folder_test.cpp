@@ -176,6 +176,68 @@ TEST(DataFolderTest, ListsLiveBesideAWritableProgramElseInTheUsersDataFolder) {
   }
 }
 
+// An installed copy keeps its lists in the user's data folder whoever runs
+// it: root may write /usr/bin or a folder a package installed, but its lists
+// do not belong there.
+TEST(DataFolderTest, AnInstalledCopyKeepsItsListsInTheDataFolderForRootToo) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can lay out a system folder for the copy";
+  enum class Installed { UnderSystemPrefix, InPackageFolder };
+  struct Case {
+    const char* name;
+    Installed installed;
+    bool asNobody;
+  };
+  const Case cases[] = {
+      {"root, under /opt", Installed::UnderSystemPrefix, false},
+      {"nobody, under /opt", Installed::UnderSystemPrefix, true},
+      {"root, in a folder a package owns", Installed::InPackageFolder, false},
+      {"nobody, in a folder a package owns, open to all", Installed::InPackageFolder, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Copy copy;
+    TempDir admin;
+    if (c.asNobody) copy.ShareWithNobody();
+    const std::string lists = copy.Folder(Where::DefaultUserData);
+    std::string program = copy.Program() + "/morvalin-cli";
+    std::string launch;
+    if (c.installed == Installed::UnderSystemPrefix) {
+      // A private /opt in a mount namespace of the child's own.
+      const std::string probe = "unshare -m --propagation private true 2>/dev/null";
+      if (RunShellCommand(probe) != 0) GTEST_SKIP() << "no mount namespace for a private /opt";
+      launch =
+          "unshare -m --propagation private sh -c 'mount -t tmpfs -o mode=0755 none /opt && "
+          "mkdir /opt/morvalin && cp \"$0\" /opt/morvalin/ && exec \"$@\"' " +
+          Quoted(program) + " ";
+      program = "/opt/morvalin/morvalin-cli";
+    } else {
+      // The folder is listed in a package's file list, as dpkg records it;
+      // an ordinary user could write it, were it not an installed copy's.
+      fs::permissions(copy.Program(), fs::perms::all);
+      admin.WriteFile("info/other.list", "/.\n/usr\n/usr/share\n");
+      admin.WriteFile("info/morvalin.list", "/.\n" + copy.Program() + "\n" + program + "\n");
+      fs::permissions(admin.Path(), fs::perms::others_read | fs::perms::others_exec,
+                      fs::perm_options::add);
+      launch = "env DPKG_ADMINDIR=" + Quoted(admin.Path()) + " ";
+    }
+    const auto run = [&](const std::string& command, std::string& errors) {
+      const std::string err = copy.Home() + "/../err";
+      const std::string line = "env -u XDG_DATA_HOME HOME=" + Quoted(copy.Home()) + " " + launch +
+                               (c.asNobody ? kAsNobody : "") + Quoted(program) + " --quiet " +
+                               command + " " + Quoted(copy.Home() + "/../tree");
+      const int status = RunShellCommand(line + " >/dev/null 2>" + Quoted(err));
+      errors = ReadWholeFile(err);
+      return status;
+    };
+    std::string errors;
+    EXPECT_EQ(run("test-run", errors), 1);
+    EXPECT_EQ(errors.rfind("Cannot open file \"" + lists + "HashList.db\". ", 0), 0u) << errors;
+    EXPECT_EQ(run("make-hash-list", errors), 0) << errors;
+    EXPECT_EQ(ReadWholeFile(lists + "HashList.db"), kTwoRecords);
+    EXPECT_EQ(fs::exists(copy.Program() + "/HashList.db"), false);
+  }
+}
+
 TEST(DataFolderTest, AnUncreatableDataFolderIsReportedAndNothingIsWritten) {
   Copy copy;
   fs::permissions(copy.Program(),
