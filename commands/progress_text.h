@@ -1,11 +1,13 @@
 // Turns the progress of a command into the lines the front ends show, with a
-// time-remaining estimate smoothed so that it does not jump.
+// time-remaining estimate that waits until the rate is steady and is then
+// smoothed so that it does not jump.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scan/command_monitor.h"
 
@@ -16,6 +18,12 @@ struct ProgressText {
   std::string detail;     // counts, bytes and rate
   std::string remaining;  // "about 1:23 left", empty while unknown
   int percent = -1;       // 0..100 while digesting, else -1
+  // The same progress in ever shorter lines, for a place too narrow for
+  // Line(): each leaves out or abbreviates the least useful part left.
+  std::vector<std::string> shorterLines;
+
+  // "Phase: detail, remaining".
+  std::string Line() const;
 };
 
 class ProgressDescriber {
@@ -26,6 +34,10 @@ class ProgressDescriber {
   ProgressText Describe(const ProgressSnapshot& snapshot, Clock::time_point now);
 
  private:
+  void Estimate(const ProgressSnapshot& snapshot, Clock::time_point now);
+
+  std::optional<Clock::time_point> digestStart_;
+  uint64_t startBytes_ = 0;
   std::optional<Clock::time_point> lastTime_;
   uint64_t lastBytes_ = 0;
   double smoothedRate_ = 0;  // bytes per second

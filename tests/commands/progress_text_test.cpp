@@ -17,33 +17,65 @@ TEST(ProgressText, FormatsBytesAndDurations) {
   EXPECT_EQ(FormatDuration(3723), "1:02:03");
 }
 
-TEST(ProgressText, EstimateFollowsSteadyRateWithoutJumping) {
-  ProgressDescriber describer;
-  ProgressSnapshot s;
-  s.phase = CommandPhase::Digesting;
-  s.filesTotal = 100;
-  s.bytesTotal = 100'000'000;
-  const auto start = ProgressDescriber::Clock::now();
-  double previous = -1;
-  // 1 MB per 0.25 s = 4 MB/s, with one burst at twice the speed.
-  for (int tick = 0; tick <= 40; ++tick) {
-    s.bytesDone += tick == 20 ? 2'000'000 : 1'000'000;
-    s.filesDone = s.bytesDone / 1'000'000;
-    const ProgressText text = describer.Describe(s, start + std::chrono::milliseconds(250 * tick));
-    EXPECT_EQ(text.phase, "Digesting");
-    if (tick < 2) continue;
-    ASSERT_FALSE(text.remaining.empty()) << tick;
-    const double left = static_cast<double>(s.bytesTotal - s.bytesDone) / 4e6;
-    int minutes = 0, seconds = 0;
-    ASSERT_EQ(std::sscanf(text.remaining.c_str(), "about %d:%d left", &minutes, &seconds), 2);
-    const double shown = minutes * 60 + seconds;
-    // Within a fifth of the true value, and never up by more than a second
-    // from one redraw to the next although the rate jumped once.
-    EXPECT_NEAR(shown, left, left * 0.2 + 1) << tick;
-    if (previous >= 0) {
-      EXPECT_LE(shown, previous + 1) << tick;
+int ShownSeconds(const std::string& remaining) {
+  int minutes = 0, seconds = 0;
+  EXPECT_EQ(std::sscanf(remaining.c_str(), "about %d:%d left", &minutes, &seconds), 2) << remaining;
+  return minutes * 60 + seconds;
+}
+
+// A run redrawn every quarter second. Its first moments are slow (files
+// opened, the read-ahead filled); no estimate is shown until the rate is
+// steady, and from then on it is near the truth and does not jump up.
+TEST(ProgressText, EstimateWaitsUntilTheRateIsSteadyThenFollowsItWithoutJumping) {
+  struct Case {
+    const char* name;
+    uint64_t bytesTotal;
+    int slowTicks;          // quarter seconds at a twentieth of the speed
+    int burstTick;          // one reading at twice the speed
+    int firstEstimateTick;  // when a steady estimate may first be shown
+  };
+  constexpr uint64_t kPerTick = 1'000'000;  // 4 MB/s
+  const Case cases[] = {
+      // A long run: a few seconds of data before the first estimate.
+      {"long run, slow start", 1'000'000'000, 4, 20, 12},
+      {"long run", 1'000'000'000, 0, 20, 12},
+      // A short run: a few percent of the bytes come within a second.
+      {"short run", 40'000'000, 0, 8, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgressDescriber describer;
+    ProgressSnapshot s;
+    s.phase = CommandPhase::Digesting;
+    s.filesTotal = c.bytesTotal / kPerTick;
+    s.bytesTotal = c.bytesTotal;
+    const auto start = ProgressDescriber::Clock::now();
+    int previous = -1;
+    for (int tick = 0; tick <= 30 && s.bytesDone < s.bytesTotal; ++tick) {
+      const uint64_t step =
+          tick < c.slowTicks ? kPerTick / 20 : (tick == c.burstTick ? 2 : 1) * kPerTick;
+      s.bytesDone = std::min(s.bytesTotal, s.bytesDone + step);
+      s.filesDone = s.bytesDone / kPerTick;
+      const ProgressText text =
+          describer.Describe(s, start + std::chrono::milliseconds(250 * tick));
+      EXPECT_EQ(text.phase, "Digesting");
+      if (tick < c.firstEstimateTick) {
+        EXPECT_EQ(text.remaining, "") << "no estimate yet at tick " << tick;
+        continue;
+      }
+      ASSERT_FALSE(text.remaining.empty()) << tick;
+      const double left = static_cast<double>(s.bytesTotal - s.bytesDone) / 4e6;
+      const int shown = ShownSeconds(text.remaining);
+      // Within a fifth of the true value, and never up by more than a second
+      // (or a hundredth of a long wait) from one redraw to the next although
+      // the rate jumped once.
+      EXPECT_NEAR(shown, left, left * 0.2 + 1) << tick;
+      if (previous >= 0) {
+        EXPECT_LE(shown, previous + 1 + previous / 100) << tick;
+      }
+      previous = shown;
     }
-    previous = shown;
+    EXPECT_GE(previous, 0) << "an estimate was shown";
   }
 }
 
