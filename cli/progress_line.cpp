@@ -2,11 +2,29 @@
 
 #include <chrono>
 #include <cstdio>
-#include <string>
 
-#include "commands/progress_text.h"
+#include "platform/terminal.h"
 
 namespace morvalin::cli {
+
+namespace {
+
+constexpr size_t kUnknownWidth = 80;
+
+}  // namespace
+
+std::string FitToColumns(const ProgressText& text, size_t columns) {
+  if (columns == 0) columns = kUnknownWidth;
+  const size_t room = columns - 1;
+  // The lines are plain ASCII (counts, units, the phase), one column a byte.
+  std::string line = text.Line();
+  if (line.size() <= room) return line;
+  for (const std::string& shorter : text.shorterLines) {
+    line = shorter;
+    if (line.size() <= room) return line;
+  }
+  return line.substr(0, room);
+}
 
 void ProgressLine::Start(const CommandMonitor& monitor) {
   thread_ = std::thread([this, &monitor] {
@@ -15,8 +33,9 @@ void ProgressLine::Start(const CommandMonitor& monitor) {
     while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; })) {
       const ProgressText text =
           describer.Describe(monitor.Snapshot(), ProgressDescriber::Clock::now());
-      std::string line = text.phase + ": " + text.detail;
-      if (!text.remaining.empty()) line += ", " + text.remaining;
+      // The width is asked at every redraw, so a resized terminal gets a line
+      // that fits from the next redraw on.
+      const std::string line = FitToColumns(text, static_cast<size_t>(StandardErrorColumns()));
       // Carriage return, the line, then erase whatever a longer line left.
       std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
       std::fflush(stderr);

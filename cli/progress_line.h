@@ -1,14 +1,22 @@
 // A progress line on standard error that redraws itself a few times a
-// second while a command runs.
+// second while a command runs, always within one row of the terminal.
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
+#include <string>
 #include <thread>
 
+#include "commands/progress_text.h"
 #include "scan/command_monitor.h"
 
 namespace morvalin::cli {
+
+// The longest of `text`'s lines that fits `columns`, cut when none does. It
+// stays off the last column, where a terminal may already wrap; a line that
+// wraps can no longer be redrawn in place. No width known (0) counts as 80.
+std::string FitToColumns(const ProgressText& text, size_t columns);
 
 class ProgressLine {
  public:

@@ -7,4 +7,8 @@ namespace morvalin {
 // redraws itself makes sense.
 bool StandardErrorIsTerminal();
 
+// How many columns the terminal of standard error shows now (it changes when
+// the user resizes the window); 0 when it cannot be told.
+int StandardErrorColumns();
+
 }  // namespace morvalin
