@@ -1,11 +1,13 @@
 #include "app/progress_dialog.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/background_command.h"
 #include "commands/texts.h"
@@ -15,13 +17,27 @@ namespace morvalin::app {
 namespace {
 
 constexpr int kRefreshMilliseconds = 250;
-constexpr int kMinimumWidth = 380;  // room for the longest detail line
+constexpr int kMinimumWidth = 380;
+// About the longest detail line a large run shows; the window is made wide
+// enough for it once, so that it keeps one width (and its place over the
+// main window) from the search to the end.
+constexpr const char* kLongestDetail = "888888 of 888888 textures, 88.8 GB of 88.8 GB, 888 MB/s";
 
 QLabel* MakeLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
-  // An empty line keeps its height, so the window does not jump.
+  // An empty line keeps its height, so the window does not jump; the text
+  // never asks for more width than the window has (it is elided instead).
   label->setMinimumHeight(label->fontMetrics().height());
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   return label;
+}
+
+// Shows `text` whole where it fits the label, else cut with an ellipsis and
+// whole in the tool tip.
+void SetFittedText(QLabel* label, int width, const QString& text) {
+  const QString fitted = label->fontMetrics().elidedText(text, Qt::ElideRight, width);
+  label->setText(fitted);
+  label->setToolTip(fitted == text ? QString() : text);
 }
 
 }  // namespace
@@ -31,7 +47,6 @@ ProgressDialog::ProgressDialog(QWidget& owner, BackgroundCommand& command)
   setObjectName(QStringLiteral("ProgressDialog"));
   setWindowTitle(QString::fromUtf8(kAppTitle));
   setWindowModality(Qt::WindowModal);
-  setMinimumWidth(kMinimumWidth);
 
   phaseLabel = MakeLabel(this);
   QFont bold = phaseLabel->font();
@@ -54,7 +69,12 @@ ProgressDialog::ProgressDialog(QWidget& owner, BackgroundCommand& command)
   layout->addWidget(remainingLabel);
   layout->addWidget(progressBar);
   layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetMinimumSize);
+
+  // One size for the whole run: the texts change, the window does not.
+  const QMargins margins = layout->contentsMargins();
+  textWidth_ = std::max(kMinimumWidth - margins.left() - margins.right(),
+                        detailLabel->fontMetrics().horizontalAdvance(kLongestDetail));
+  setFixedSize(textWidth_ + margins.left() + margins.right(), layout->sizeHint().height());
 
   connect(cancelButton, &QPushButton::clicked, this, &ProgressDialog::Cancel);
   connect(&command_, &BackgroundCommand::ended, this, &ProgressDialog::accept);
@@ -82,10 +102,11 @@ void ProgressDialog::Cancel() {
 void ProgressDialog::Refresh() {
   const ProgressText text =
       describer_.Describe(command_.Progress(), ProgressDescriber::Clock::now());
-  phaseLabel->setText(cancelling_ ? QStringLiteral("Cancelling\u2026")
-                                  : QString::fromStdString(text.phase));
-  detailLabel->setText(QString::fromStdString(text.detail));
-  remainingLabel->setText(QString::fromStdString(text.remaining));
+  SetFittedText(
+      phaseLabel, textWidth_,
+      cancelling_ ? QStringLiteral("Cancelling\u2026") : QString::fromStdString(text.phase));
+  SetFittedText(detailLabel, textWidth_, QString::fromStdString(text.detail));
+  SetFittedText(remainingLabel, textWidth_, QString::fromStdString(text.remaining));
   if (text.percent < 0) {
     progressBar->setRange(0, 0);  // busy: the total is not known yet
   } else {

@@ -45,6 +45,7 @@ class ProgressDialog final : public QDialog {
   BackgroundCommand& command_;
   ProgressDescriber describer_;
   QTimer refreshTimer_;
+  int textWidth_ = 0;  // the room of each line of text
   bool cancelling_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QWidget>
 #include <atomic>
+#include <cstdlib>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -168,6 +169,74 @@ TEST_F(ProgressDialogTest, ShowsEachPhaseAndClosesItselfWhenTheCommandEnds) {
   EXPECT_EQ(dialog.windowTitle(), "Morvalin");
   EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);
   EXPECT_EQ(dialog.parentWidget(), &owner_);
+  RecordingFrontEnd gui;
+  EXPECT_NO_THROW(command.Finish(gui));
+}
+
+// The texts grow from "Searching" to a digest line with seven-digit counts;
+// the window keeps one width, stays centred over the main window, and each
+// line fits its label whole or elided.
+TEST_F(ProgressDialogTest, KeepsOneWidthCentredOverTheMainWindowWithEveryLineFitting) {
+  owner_.move(120, 90);
+  std::binary_semaphore mayGoOn(0);
+  std::atomic<int> phase = 0;
+  BackgroundCommand command([&](FrontEnd& ui) {
+    morvalin::CommandMonitor& monitor = ui.Monitor();
+    monitor.Reset();
+    monitor.Start(CommandPhase::Searching);
+    monitor.FolderSearched(1);
+    phase = 1;
+    mayGoOn.acquire();
+    monitor.StartDigesting(1'234'567, 1'234'000'000'000);
+    for (int i = 0; i < 1'000'000; ++i) monitor.FileDone();
+    monitor.BytesRead(1'000'000'000'000);
+    phase = 2;
+    while (!mayGoOn.try_acquire_for(5ms)) monitor.BytesRead(50'000'000);
+    monitor.Start(CommandPhase::Writing);
+    phase = 3;
+    mayGoOn.acquire();
+  });
+  ProgressDialog dialog(owner_, command);
+
+  std::vector<int> widths;
+  std::string longestDetail;
+  int seen = 0;
+  Ticker ticker(
+      [&] {
+        if (!dialog.isVisible()) return false;
+        widths.push_back(dialog.width());
+        EXPECT_LE(std::abs(dialog.geometry().center().x() - owner_.geometry().center().x()), 1);
+        EXPECT_LE(std::abs(dialog.geometry().center().y() - owner_.geometry().center().y()), 1);
+        for (const QLabel* label : {dialog.phaseLabel, dialog.detailLabel, dialog.remainingLabel}) {
+          EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                    label->contentsRect().width())
+              << Text(label);
+          if (!label->toolTip().isEmpty()) {
+            EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << "a cut line ends in an ellipsis";
+          }
+        }
+        const int now = phase;
+        if (now == 2 && Text(dialog.phaseLabel) == "Digesting" &&
+            !dialog.remainingLabel->text().isEmpty()) {
+          longestDetail = Text(dialog.detailLabel);
+        }
+        // Each phase is looked at over a few redraws before the next.
+        if (now > seen && widths.size() > static_cast<size_t>(20 * now)) {
+          if (now == 2 && longestDetail.empty()) return false;
+          seen = now;
+          mayGoOn.release();
+        }
+        return seen == 3;
+      },
+      [&] {
+        for (int i = 0; i < 3; ++i) mayGoOn.release();
+      });
+  dialog.Run();
+
+  ASSERT_FALSE(widths.empty());
+  EXPECT_GE(widths.front(), 380);
+  for (int width : widths) EXPECT_EQ(width, widths.front());
+  EXPECT_EQ(longestDetail.rfind("1000000 of 1234567 textures, ", 0), 0u) << longestDetail;
   RecordingFrontEnd gui;
   EXPECT_NO_THROW(command.Finish(gui));
 }
