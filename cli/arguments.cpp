@@ -46,6 +46,10 @@ const char* const kUsage =
     "       over; standard error says how many and why\n"
     "  130  stopped by Ctrl+C\n";
 
+std::string UsageErrorText(const std::string& reason) {
+  return std::string(kProgramName) + ": " + reason + "\nTry '" + kProgramName + " --help'.\n";
+}
+
 namespace {
 
 // Whether args[i] is the option `name`, given as "--name VALUE" or

@@ -26,6 +26,14 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
 
 extern const char* const kUsage;
 
+// The name every message of the program starts with.
+inline constexpr const char* kProgramName = "morvalin-cli";
+
+// What a malformed call prints on standard error: the reason in one line and
+// where to read more, as GNU tools do, so the reason does not scroll away
+// under the whole help.
+std::string UsageErrorText(const std::string& reason);
+
 // Exit statuses, as --help gives them.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitError = 1;

@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   std::string error;
   const auto args = ParseArguments(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!args) {
-    std::cerr << "morvalin-cli: " << error << "\n\n" << kUsage;
+    std::cerr << UsageErrorText(error);
     return kExitUsage;
   }
   if (args->command == Command::Help) {

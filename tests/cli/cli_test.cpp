@@ -410,14 +410,28 @@ TEST_F(CliTest, ReportUnderALatin1LocaleNamesTheRealFilesByteForByte) {
     EXPECT_EQ(ReadWholeFile(line).rfind("content ", 0), 0u) << line;
 }
 
-TEST_F(CliTest, WrongCallsPrintUsageAndExitWithTwo) {
-  for (const std::string args :
-       {"", "scan /tmp", "test-run", "test-run a b", "--bogus test-run /tmp",
-        "test-run /tmp --data-dir", "test-run /tmp --disk", "test-run /tmp --disk=tape",
-        "test-run /tmp --disk SSD"}) {
-    Result r = Run(args);
-    EXPECT_EQ(r.status, 2) << args;
-    EXPECT_NE(r.err.find("Usage: morvalin-cli"), std::string::npos) << args;
+// The reason in one line and where to read on, not the whole help.
+TEST_F(CliTest, WrongCallsSayWhyInOneLineAndExitWithTwo) {
+  const struct {
+    const char* args;
+    const char* reason;
+  } cases[] = {
+      {"", "no command given"},
+      {"scan /tmp", "unknown command scan"},
+      {"test-run", "test-run needs exactly one FOLDER"},
+      {"test-run a b", "test-run needs exactly one FOLDER"},
+      {"--bogus test-run /tmp", "unknown option --bogus"},
+      {"test-run /tmp --data-dir", "--data-dir needs a folder"},
+      {"test-run /tmp --disk", "--disk needs hdd, ssd or auto"},
+      {"test-run /tmp --disk=tape", "--disk takes hdd, ssd or auto"},
+      {"test-run /tmp --disk SSD", "--disk takes hdd, ssd or auto"},
+  };
+  for (const auto& c : cases) {
+    Result r = Run(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(r.err, std::string("morvalin-cli: ") + c.reason + "\nTry 'morvalin-cli --help'.\n")
+        << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
   }
   Result help = Run("--help");
   EXPECT_EQ(help.status, 0);
