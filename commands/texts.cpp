@@ -1,5 +1,7 @@
 #include "commands/texts.h"
 
+#include "platform/trash.h"
+
 namespace morvalin {
 
 std::string IntToText(int32_t value) { return std::to_string(value); }
@@ -10,7 +12,7 @@ std::string RecordCountStatusText(int32_t count) {
 
 std::string MovedBeforeStopText(int64_t moved) {
   return std::to_string(moved) + (moved == 1 ? " file had" : " files had") +
-         " already gone to the recycle bin";
+         " already gone to the " + kTrashName;
 }
 
 }  // namespace morvalin

@@ -23,7 +23,7 @@ inline constexpr const char* kChangedWhileReadReason = "it changed while it was 
 inline constexpr const char* kLineBreakReason = "name holds a line break";
 
 // What a move run that stopped part-way had already done: "1 file had
-// already gone to the recycle bin".
+// already gone to the trash" ("recycle bin" on Windows).
 std::string MovedBeforeStopText(int64_t moved);
 
 // Decimal text of a 32-bit integer: digits, a leading "-" when negative, no

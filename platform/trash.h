@@ -5,6 +5,14 @@
 
 namespace morvalin {
 
+// What the user calls the trash on this system, for the program's own
+// messages (the button texts stay as they are).
+#ifdef _WIN32
+inline constexpr const char* kTrashName = "recycle bin";
+#else
+inline constexpr const char* kTrashName = "trash";
+#endif
+
 // True when `path`, links followed, names something that is not a folder.
 bool FileExistsFollowingLinks(const std::string& path);
 

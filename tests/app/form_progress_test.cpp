@@ -133,8 +133,8 @@ TEST(FormProgressTest, WhileACommandRunsTheWindowRespondsButTakesNoInputAndCance
     EXPECT_TRUE(dialogs.notices.empty());
     // A cancel is quiet, but for the files a move had already sent to the trash.
     if (c.moves) {
-      EXPECT_EQ(dialogs.errors, std::vector<std::string>{
-                                    "Cancelled. 3 files had already gone to the recycle bin."});
+      EXPECT_EQ(dialogs.errors,
+                std::vector<std::string>{"Cancelled. 3 files had already gone to the trash."});
     } else {
       EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors[0];
     }

@@ -360,7 +360,7 @@ TEST_F(CliTest, InterruptStopsAtTheNextFileAndWritesNoReport) {
     // The stop is quiet but for what had already gone.
     EXPECT_EQ(ReadWholeFile(out), "Cancelled. " + std::to_string(moved) +
                                       (moved == 1 ? " file" : " files") +
-                                      " had already gone to the recycle bin.\n");
+                                      " had already gone to the trash.\n");
   }
 }
 

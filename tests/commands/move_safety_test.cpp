@@ -333,7 +333,7 @@ TEST_P(MoveSafetyTest, APartWayStopNamesWhatHadAlreadyGone) {
        [](TempDir& tree) {
          fs::create_symlink(tree / "nowhere", tree.MakeDir("sub/deeper") + "/broken.dds");
        },
-       0, "Cannot open file", ". 3 files had already gone to the recycle bin"},
+       0, "Cannot open file", ". 3 files had already gone to the trash"},
       {"unreadable texture before any move",
        [](TempDir& tree) {
          fs::remove(tree / "a.dds");
@@ -347,12 +347,12 @@ TEST_P(MoveSafetyTest, APartWayStopNamesWhatHadAlreadyGone) {
       {"report that cannot be written", [&](TempDir&) { fs::create_directory(report); }, 0,
        "Cannot create file", ""},
       {"report that cannot be written by the time of the save", [](TempDir&) {}, 3,
-       "Cannot create file", ". 3 files had already gone to the recycle bin",
+       "Cannot create file", ". 3 files had already gone to the trash",
        [&] { fs::create_directory(report); }},
       {"cancel after one move", [](TempDir&) {}, 1, "Cancelled",
-       ". 1 file had already gone to the recycle bin"},
+       ". 1 file had already gone to the trash"},
       {"cancel after two moves", [](TempDir&) {}, 2, "Cancelled",
-       ". 2 files had already gone to the recycle bin"},
+       ". 2 files had already gone to the trash"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
