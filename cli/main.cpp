@@ -113,6 +113,10 @@ int Run(const Arguments& args) {
     case Command::Version:
       break;
   }
+  // After the notice, where the file it names now is.
+  std::cout << "Written to " << listsFolder
+            << (args.command == Command::MakeHashList ? kHashListFileName : kReportFileName)
+            << std::endl;
   return ui.Warned() ? kExitDoneBut : kExitDone;
 }
 

@@ -55,6 +55,10 @@ class CliTest : public ::testing::Test {
     return {status, ReadWholeFile(out), ReadWholeFile(err)};
   }
   std::string DataDir() const { return " --data-dir " + Quoted(data_.Path()); }
+  // The closing line: where the list or report now is.
+  std::string WrittenTo(const std::string& file) const {
+    return "Written to " + (data_ / file) + "\n";
+  }
 
   TempDir scratch_, data_, tree_;
 };
@@ -74,13 +78,14 @@ TEST_P(CliWorkersTest, MakeHashListThenTestRunThenMoveDups) {
 
   Result made = Run("make-hash-list " + Quoted(tree_ / "base") + DataDir() + Jobs());
   EXPECT_EQ(made.status, 0) << made.err;
-  EXPECT_EQ(made.out, "Current hash list: 2 records\nDone! HashList.db was created\n");
+  EXPECT_EQ(made.out, "Current hash list: 2 records\nDone! HashList.db was created\n" +
+                          WrittenTo("HashList.db"));
   EXPECT_EQ(ReadWholeFile(data_ / "HashList.db"),
             "0cc175b9c0f1b6a831c399e269772661\r\n900150983cd24fb0d6963f7d28e17f72\r\n");
 
   Result tested = Run("test-run " + Quoted(tree_ / "mods/") + DataDir() + Jobs());
   EXPECT_EQ(tested.status, 0) << tested.err;
-  EXPECT_EQ(tested.out, "Done! DeleteTextures.txt was created\n");
+  EXPECT_EQ(tested.out, "Done! DeleteTextures.txt was created\n" + WrittenTo("DeleteTextures.txt"));
   EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"), (tree_ / "mods/x/Copy.DDS") + "\r\n");
   EXPECT_TRUE(fs::exists(tree_ / "mods/x/Copy.DDS"));
 
@@ -105,7 +110,7 @@ TEST_F(CliTest, MoveDupsLeavesTheReferenceTreeWholeThroughALinkAndExitsWithThree
 
   Result moved = Run("--quiet move-dups " + Quoted(tree_ / "mods") + DataDir());
   EXPECT_EQ(moved.status, 3) << moved.err;
-  EXPECT_EQ(moved.out, "Done! DeleteTextures.txt was created\n");
+  EXPECT_EQ(moved.out, "Done! DeleteTextures.txt was created\n" + WrittenTo("DeleteTextures.txt"));
   EXPECT_EQ(
       moved.err,
       "2 of 3 duplicates stayed in place; the first, \"" + (tree_ / "mods/basegame/a.dds") +
@@ -190,7 +195,8 @@ TEST_F(CliTest, ATrashThatRefusesLeavesTheFilesAndExitsWithThree) {
     const std::string texture = folder + "/a.dds";
     Result moved = RunShell(program + " --quiet move-dups " + Quoted(folder) + DataDir());
     EXPECT_EQ(moved.status, 3) << moved.err;
-    EXPECT_EQ(moved.out, "Done! DeleteTextures.txt was created\n");
+    EXPECT_EQ(moved.out,
+              "Done! DeleteTextures.txt was created\n" + WrittenTo("DeleteTextures.txt"));
     const std::string start = "1 of 1 duplicate stayed in place; the first, \"" + texture + "\": ";
     EXPECT_EQ(moved.err.rfind(start, 0), 0u) << moved.err;
     if (c.reason) {
@@ -224,7 +230,7 @@ TEST_F(CliTest, FoldersThatCannotBeListedAreToldWithStatusThree) {
 
   Result tested = RunShell(cli + " test-run " + Quoted(tree_ / "mods") + DataDir());
   EXPECT_EQ(tested.status, 3) << tested.err;
-  EXPECT_EQ(tested.out, "Done! DeleteTextures.txt was created\n");
+  EXPECT_EQ(tested.out, "Done! DeleteTextures.txt was created\n" + WrittenTo("DeleteTextures.txt"));
   EXPECT_EQ(tested.err, "1 folder was passed over; the first, \"" + (tree_ / "mods/locked") +
                             "\": Permission denied.\n");
   EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"), (tree_ / "mods/a.dds") + "\r\n");
@@ -233,7 +239,8 @@ TEST_F(CliTest, FoldersThatCannotBeListedAreToldWithStatusThree) {
   fs::permissions(tree_ / "mods", fs::perms::owner_all);
   Result made = RunShell(cli + " make-hash-list " + Quoted(tree_ / "mods") + DataDir());
   EXPECT_EQ(made.status, 3) << made.err;
-  EXPECT_EQ(made.out, "Current hash list: 0 records\nDone! HashList.db was created\n");
+  EXPECT_EQ(made.out, "Current hash list: 0 records\nDone! HashList.db was created\n" +
+                          WrittenTo("HashList.db"));
   EXPECT_EQ(made.err,
             "1 folder was passed over; the first, \"" + (tree_ / "mods") +
                 "\": Permission denied. HashList.db now holds 0 records; it held 2 before.\n");
@@ -261,7 +268,8 @@ TEST_F(CliTest, ChosenFolderOfAnyLengthOrUnreachableSaysWhy) {
 
   Result made = Run("make-hash-list " + Quoted(deep) + DataDir());
   EXPECT_EQ(made.status, 0) << made.err;
-  EXPECT_EQ(made.out, "Current hash list: 1 records\nDone! HashList.db was created\n");
+  EXPECT_EQ(made.out, "Current hash list: 1 records\nDone! HashList.db was created\n" +
+                          WrittenTo("HashList.db"));
   EXPECT_EQ(ReadWholeFile(data_ / "HashList.db"), "0cc175b9c0f1b6a831c399e269772661\r\n");
 
   const std::string tooLong = tree_ / std::string(300, 'x');
