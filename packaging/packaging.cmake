@@ -1,5 +1,6 @@
 # The Debian package morvalin_<version>_amd64.deb: both programs, the desktop
-# entry, the icons, the manual pages and the copyright file. scripts/package
+# entry, the icons, the AppStream metainfo, the manual pages and the copyright
+# file. scripts/package
 # builds it (the `package` presets).
 include(GNUInstallDirs)
 
@@ -54,6 +55,15 @@ else()
   message(WARNING "gzip not found: no manual pages and no changelog in the package")
 endif()
 add_custom_target(morvalin_packaging_files ALL DEPENDS ${MORVALIN_PACKAGING_OUTPUTS})
+
+# What software centres list: the component's description, named after its
+# id, with this build as its release.
+set(MORVALIN_APPSTREAM_ID org.morvalin.morvalin)
+string(TIMESTAMP MORVALIN_RELEASE_DATE "%Y-%m-%d" UTC)
+configure_file(${MORVALIN_PACKAGING_SOURCE}/morvalin.metainfo.xml
+               ${MORVALIN_PACKAGING_BINARY}/${MORVALIN_APPSTREAM_ID}.metainfo.xml @ONLY)
+install(FILES ${MORVALIN_PACKAGING_BINARY}/${MORVALIN_APPSTREAM_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${MORVALIN_PACKAGING_SOURCE}/copyright DESTINATION ${MORVALIN_DOC_DIR})
 
 set(CPACK_GENERATOR DEB)
@@ -70,8 +80,12 @@ as the command-line program morvalin-cli.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Dependencies come from the libraries the binaries link (dpkg-shlibdeps).
+# Dependencies come from the libraries the binaries link (dpkg-shlibdeps),
+# and what the window loads at run time: Qt's platform plugins (X11 and
+# Wayland), which libqt6gui6 only recommends, so that an install without
+# recommendations still opens the window.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
