@@ -1,14 +1,13 @@
 #include "platform/data_folder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -51,54 +50,62 @@ bool UnderSystemPrefix(const std::string& folder) {
   return false;
 }
 
-std::string WholeFile(const std::string& path) {
-  std::string content;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return content;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      content.append(buffer, static_cast<size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      break;
+// Whether a Debian package lists `folder` (without its trailing separator)
+// among its files, as `dpkg-query --search` tells (it honours
+// DPKG_ADMINDIR). A system without dpkg owns nothing this way.
+bool OwnedByPackage(const std::string& folder) {
+  // The search takes a pattern; a folder whose name holds a pattern's
+  // characters is no package's.
+  if (folder.find_first_of("*?[]\\") != std::string::npos) return false;
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string program = "dpkg-query", option = "--search", pattern = folder;
+  char* argv[] = {program.data(), option.data(), pattern.data(), nullptr};
+  pid_t child = -1;
+  const int spawned = posix_spawnp(&child, "dpkg-query", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(output[1]);
+  std::string found;
+  if (spawned == 0) {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(output[0], buffer, sizeof buffer);
+      if (got > 0) {
+        found.append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        break;
+      }
     }
   }
-  close(fd);
-  return content;
-}
-
-// Whether a Debian package lists `folder` (without its trailing separator)
-// among its files: dpkg keeps one list of paths per package, a line each, in
-// its database (DPKG_ADMINDIR, as dpkg itself reads it, else
-// /var/lib/dpkg).
-bool OwnedByPackage(const std::string& folder) {
-  const char* adminDir = std::getenv("DPKG_ADMINDIR");
-  std::string info = adminDir != nullptr && adminDir[0] != '\0' ? adminDir : "/var/lib/dpkg";
-  info += "/info";
-  const std::unique_ptr<DIR, int (*)(DIR*)> lists(opendir(info.c_str()), closedir);
-  if (!lists) return false;
-  std::string line(1, '\n');
-  line += folder;
-  line += '\n';
-  while (const dirent* entry = readdir(lists.get())) {
-    const size_t length = std::strlen(entry->d_name);
-    if (length < 6 || std::strcmp(entry->d_name + length - 5, ".list") != 0) continue;
-    const std::string content = WholeFile(info + "/" + entry->d_name);
-    if (content.compare(0, line.size() - 1, line, 1) == 0 ||
-        content.find(line) != std::string::npos) {
+  close(output[0]);
+  if (spawned != 0) return false;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  // Lines "package[, package]: path"; the pattern also matches what lies
+  // below the folder, so only the folder's own line counts.
+  const std::string line = ": " + folder;
+  for (size_t start = 0; start < found.size();) {
+    size_t end = found.find('\n', start);
+    if (end == std::string::npos) end = found.size();
+    if (end - start >= line.size() && found.compare(end - line.size(), line.size(), line) == 0) {
       return true;
     }
+    start = end + 1;
   }
   return false;
 }
 
-// A copy under a system prefix, or in a folder a package owns, was put there
-// by an installer and keeps its lists in each user's data folder, root's
-// included. Only a root-owned folder can belong to a package, so a copy in
-// the user's own folder never pays for reading the package database.
-bool IsInstalledCopy(const std::string& folder) {
-  if (UnderSystemPrefix(folder)) return true;
+// A copy in a folder a package owns was put there by an installer. Asked
+// last, as it starts a program: only of a root-owned folder this process
+// could write (root's, as a rule), since only root-owned folders belong to
+// packages and a folder that cannot be written keeps no lists anyway.
+bool InPackageFolder(const std::string& folder) {
   struct stat info {};
   if (stat(folder.c_str(), &info) != 0 || info.st_uid != 0) return false;
   std::string withoutSeparator = folder;
@@ -125,7 +132,10 @@ bool MayWriteFolder(const std::string& folder) {
 }  // namespace
 
 DataFolders LocateDataFolders(const std::string& appPath) {
-  if (!IsInstalledCopy(WithTrailingSeparator(FullPathName(appPath))) && MayWriteFolder(appPath)) {
+  // An installed copy, under a system prefix or in a folder a package owns,
+  // keeps its lists in each user's data folder, root's included.
+  const std::string folder = WithTrailingSeparator(FullPathName(appPath));
+  if (!UnderSystemPrefix(folder) && MayWriteFolder(appPath) && !InPackageFolder(folder)) {
     return {appPath, appPath, false};
   }
   const std::string home = HomeFolder();

@@ -211,11 +211,19 @@ TEST(DataFolderTest, AnInstalledCopyKeepsItsListsInTheDataFolderForRootToo) {
           Quoted(program) + " ";
       program = "/opt/morvalin/morvalin-cli";
     } else {
-      // The folder is listed in a package's file list, as dpkg records it;
-      // an ordinary user could write it, were it not an installed copy's.
+      // The folder is listed among a package's files; an ordinary user could
+      // write it, were it not an installed copy's.
       fs::permissions(copy.Program(), fs::perms::all);
-      admin.WriteFile("info/other.list", "/.\n/usr\n/usr/share\n");
-      admin.WriteFile("info/morvalin.list", "/.\n" + copy.Program() + "\n" + program + "\n");
+      if (RunShellCommand("command -v dpkg-query >/dev/null") != 0) {
+        GTEST_SKIP() << "no dpkg-query to ask which package owns a folder";
+      }
+      // A database of dpkg's own shape, so that dpkg-query reads it.
+      admin.WriteFile("status",
+                      "Package: morvalin-test\nStatus: install ok installed\nPriority: optional\n"
+                      "Section: misc\nMaintainer: Test <test@example.org>\nArchitecture: all\n"
+                      "Version: 1\nDescription: a test\n\n");
+      admin.MakeDir("updates");
+      admin.WriteFile("info/morvalin-test.list", "/.\n" + copy.Program() + "\n" + program + "\n");
       fs::permissions(admin.Path(), fs::perms::others_read | fs::perms::others_exec,
                       fs::perm_options::add);
       launch = "env DPKG_ADMINDIR=" + Quoted(admin.Path()) + " ";
