@@ -10,6 +10,7 @@
 #include "commands/escaped_error.h"
 #include "commands/front_end.h"
 #include "commands/make_hash_list.h"
+#include "commands/texts.h"
 #include "platform/data_folder.h"
 #include "platform/errors.h"
 #include "platform/folder_info.h"
