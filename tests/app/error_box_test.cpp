@@ -42,7 +42,7 @@ TEST(ErrorBoxTest, ACancelledCommandIsAQuietStopUnlessItHadMovedFiles) {
     throw cancelled;
   });
   EXPECT_EQ(dialogs.errors,
-            std::vector<std::string>{"Cancelled. 2 files had already gone to the recycle bin."});
+            std::vector<std::string>{"Cancelled. 2 files had already gone to the trash."});
 }
 
 TEST(ErrorBoxTest, AHandlerThatSucceedsShowsNothing) {

@@ -12,6 +12,7 @@
 
 #include "commands/texts.h"
 #include "platform/errors.h"
+#include "platform/trash.h"
 
 namespace morvalin {
 namespace {
@@ -57,7 +58,7 @@ TEST(EscapedError, EachKindOfFailureGetsItsTextAndTheFullStopRule) {
       // A cancel is quiet unless something had already changed.
       {"cancel", std::make_exception_ptr(ECancelled()), true, ""},
       {"cancel after moves", CancelledAfterMoves(1), true,
-       "Cancelled. 1 file had already gone to the recycle bin."},
+       std::string("Cancelled. 1 file had already gone to the ") + kTrashName + "."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
