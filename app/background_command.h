@@ -1,18 +1,14 @@
 // A command of the main window run on a worker thread, so that the window
-// keeps repainting and can show the command's progress meanwhile.
+// keeps repainting and can show the command's progress meanwhile: the
+// toolkit-free worker with Qt's signal for its end.
 #pragma once
 
 #include <QObject>
 #include <chrono>
-#include <condition_variable>
-#include <exception>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "commands/front_end.h"
+#include "commands/command_worker.h"
 
 class QLabel;
 class QWidget;
@@ -25,68 +21,34 @@ class BackgroundCommand final : public QObject {
   Q_OBJECT
 
  public:
-  using Command = std::function<void(FrontEnd&)>;
+  using Command = CommandWorker::Command;
 
   // Starts `command` on a worker thread. Its notices and status texts are
   // kept for Finish, as only the GUI thread may show them.
   explicit BackgroundCommand(Command command);
   // Cancels a command that is still running and waits for it.
-  ~BackgroundCommand() override;
+  ~BackgroundCommand() override = default;
   BackgroundCommand(const BackgroundCommand&) = delete;
   BackgroundCommand& operator=(const BackgroundCommand&) = delete;
 
-  ProgressSnapshot Progress() { return frontEnd_.Monitor().Snapshot(); }
+  ProgressSnapshot Progress() { return worker_.Monitor().Snapshot(); }
   // Asks the command to stop at its next read. A command that has not yet
   // begun stops before it does anything.
-  void RequestCancel() { frontEnd_.Monitor().RequestCancel(); }
-  bool Ended() const;
+  void RequestCancel() { worker_.RequestCancel(); }
+  bool Ended() const { return worker_.Ended(); }
   // Waits up to `timeout` for the command to end; true once it has.
-  bool WaitFor(std::chrono::milliseconds timeout);
+  bool WaitFor(std::chrono::milliseconds timeout) { return worker_.WaitFor(timeout); }
   // Waits for the command, then gives `ui`, in their order, the status texts,
   // notices and warnings the command showed, and rethrows what escaped it. Call on
   // the GUI thread.
-  void Finish(FrontEnd& ui);
+  void Finish(FrontEnd& ui) { worker_.Finish(ui); }
 
  signals:
   // Delivered on the thread that created this object once the command ended.
   void ended();
 
  private:
-  struct Shown {
-    enum class Kind { Status, Notice, Warning } kind;
-    std::string text;
-  };
-
-  // The front end the command sees on the worker.
-  class WorkerFrontEnd final : public FrontEnd {
-   public:
-    explicit WorkerFrontEnd(BackgroundCommand& owner) : owner_(owner) {}
-    void ShowNotice(const std::string& text) override {
-      owner_.shown_.push_back({Shown::Kind::Notice, text});
-    }
-    void ShowWarning(const std::string& text) override {
-      owner_.shown_.push_back({Shown::Kind::Warning, text});
-    }
-    void SetStatusText(const std::string& text) override {
-      owner_.shown_.push_back({Shown::Kind::Status, text});
-    }
-
-   private:
-    BackgroundCommand& owner_;
-  };
-
-  void Work();
-
-  const Command command_;
-  WorkerFrontEnd frontEnd_{*this};
-  // Written by the worker only, read after it has been joined.
-  std::vector<Shown> shown_;
-  std::exception_ptr error_;
-
-  mutable std::mutex mutex_;
-  std::condition_variable endedChanged_;
-  bool ended_ = false;
-  std::thread thread_;  // last: starts once everything above exists
+  CommandWorker worker_;  // last: its thread starts once this object exists
 };
 
 // A command of the main window, given the folder the user chose.

@@ -1,8 +1,10 @@
 // Runs a command on a worker thread while the window stays responsive: the
-// main window is disabled, a progress window with "Cancel" comes up, and
-// whatever the command asks of its front end (notice, status text) is done
-// on the window's thread. The folder is chosen before, on the window's
-// thread.
+// main window is disabled and a progress window with "Cancel" comes up. The
+// worker, the carrying of what escaped the command and the replay of what it
+// showed (status text, notices, warnings) on the window's thread once it has
+// ended are the Qt window's too (CommandWorker); what is the Windows API's
+// own is the message loop, the progress window and its timer. The folder is
+// chosen before, on the window's thread.
 #pragma once
 
 #include <windows.h>
@@ -14,9 +16,9 @@
 
 namespace morvalin::win32app {
 
-// Handles the message with which the worker hands a call to the window's
-// thread; the main window's procedure passes every message through it
-// first. True when the message was one of these.
+// Handles the message with which the worker says it has ended, and the
+// progress timer; the main window's procedure passes every message through
+// it first. True when the message was one of these.
 bool HandleWorkerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Runs `command` with a front end over `window`, returning when it has

@@ -87,15 +87,10 @@ void ProgressWindow::Update() {
   SetText(detail_, text.detail);
   SetText(remaining_, text.remaining);
   SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(text.percent < 0 ? 0 : text.percent), 0);
-  if (!suspended_ && !IsWindowVisible(window_)) {
+  if (!IsWindowVisible(window_)) {
     ShowWindow(window_, SW_SHOW);
     SetFocus(cancel_);
   }
-}
-
-void ProgressWindow::SetSuspended(bool suspended) {
-  suspended_ = suspended;
-  if (suspended) ShowWindow(window_, SW_HIDE);
 }
 
 LRESULT CALLBACK ProgressWindow::Procedure(HWND window, UINT message, WPARAM wParam,

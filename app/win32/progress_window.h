@@ -19,8 +19,6 @@ class ProgressWindow {
   HWND Handle() const { return window_; }
   // Refreshes the texts; shows the window once the command has started.
   void Update();
-  // Hidden while a box of the command is open, so the two do not overlap.
-  void SetSuspended(bool suspended);
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -35,7 +33,6 @@ class ProgressWindow {
   HWND bar_ = nullptr;
   HWND cancel_ = nullptr;
   HFONT font_ = nullptr;
-  bool suspended_ = false;
 };
 
 }  // namespace morvalin::win32app

@@ -30,10 +30,24 @@ class RecordingDialogs final : public win32app::Dialogs {
     chooserStarts.push_back(start);
     return folder;
   }
-  void ShowNotice(HWND, const std::string& text) override { shown.push_back("notice: " + text); }
-  void ShowWarning(HWND, const std::string& text) override { shown.push_back("warning: " + text); }
+  void ShowNotice(HWND, const std::string& text) override {
+    NoteProgressWindow();
+    shown.push_back("notice: " + text);
+  }
+  void ShowWarning(HWND, const std::string& text) override {
+    NoteProgressWindow();
+    shown.push_back("warning: " + text);
+  }
   void ShowError(HWND, const std::string& text) override { shown.push_back("error: " + text); }
   std::vector<std::string> shown;
+  // Boxes that came up while the progress window was still on screen.
+  int boxesOverProgress = 0;
+
+ private:
+  void NoteProgressWindow() {
+    const HWND progress = FindWindowW(L"MorvalinProgress", nullptr);
+    if (progress != nullptr && IsWindowVisible(progress)) ++boxesOverProgress;
+  }
 };
 
 // A recycle bin that takes the first `takes` files and refuses the rest.
@@ -84,6 +98,7 @@ TEST(Win32WindowWarning, AMoveThatLeftFilesShowsOneWarningBoxAfterTheNotice) {
           "\": its drive has no recycle bin. DeleteTextures.txt lists all duplicates.");
     }
     EXPECT_EQ(dialogs.shown, expected);
+    EXPECT_EQ(dialogs.boxesOverProgress, 0);
   }
 }
 
