@@ -1,8 +1,35 @@
 #include "scan/command_monitor.h"
 
+#include <utility>
+
 #include "platform/errors.h"
 
 namespace morvalin {
+
+void CommandMonitor::RequestCancel() {
+  cancel_.store(true, std::memory_order_relaxed);
+  std::lock_guard lock(wakerMutex_);
+  if (waker_ != nullptr) (*waker_)();
+}
+
+std::atomic<bool>& CommandMonitor::CancelFlag() {
+  cancelMayComeUnwoken_.store(true, std::memory_order_relaxed);
+  // A command already waiting starts to look at the flag.
+  std::lock_guard lock(wakerMutex_);
+  if (waker_ != nullptr) (*waker_)();
+  return cancel_;
+}
+
+CancelWaker::CancelWaker(CommandMonitor& monitor, std::function<void()> wake)
+    : monitor_(monitor), wake_(std::move(wake)) {
+  std::lock_guard lock(monitor_.wakerMutex_);
+  monitor_.waker_ = &wake_;
+}
+
+CancelWaker::~CancelWaker() {
+  std::lock_guard lock(monitor_.wakerMutex_);
+  monitor_.waker_ = nullptr;
+}
 
 void CommandMonitor::ThrowIfCancelled() const {
   if (CancelRequested()) throw ECancelled();

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 namespace morvalin {
 
@@ -35,11 +37,18 @@ class CommandMonitor {
   void FileDone() { filesDone_.fetch_add(1, std::memory_order_relaxed); }
   void BytesRead(uint64_t count) { bytesDone_.fetch_add(count, std::memory_order_relaxed); }
 
-  // Asked from the front end's thread; the command stops at its next read.
-  void RequestCancel() { cancel_.store(true, std::memory_order_relaxed); }
-  // The flag behind RequestCancel, for a signal handler to set.
-  std::atomic<bool>& CancelFlag() { return cancel_; }
+  // Asked from any thread but a signal handler's: the command stops at its
+  // next read, and a command that waits for a file is woken (CancelWaker).
+  void RequestCancel();
+  // The flag behind RequestCancel, for a signal handler to set: it may take
+  // no lock, so it wakes no one, and a command that waits looks at the flag
+  // every little while from the moment it was handed out.
+  std::atomic<bool>& CancelFlag();
   bool CancelRequested() const { return cancel_.load(std::memory_order_relaxed); }
+  // True once CancelFlag was handed out: a wait must not rely on a waker.
+  bool CancelMayComeUnwoken() const {
+    return cancelMayComeUnwoken_.load(std::memory_order_relaxed);
+  }
   // Throws ECancelled once a cancel was requested.
   void ThrowIfCancelled() const;
 
@@ -58,6 +67,28 @@ class CommandMonitor {
   std::atomic<uint64_t> bytesDone_{0};
   std::atomic<uint64_t> bytesTotal_{0};
   std::atomic<bool> cancel_{false};
+  std::atomic<bool> cancelMayComeUnwoken_{false};
+  std::mutex wakerMutex_;  // RequestCancel against the waker's end
+  const std::function<void()>* waker_ = nullptr;
+
+  friend class CancelWaker;
+};
+
+// While it lives, RequestCancel on `monitor` calls `wake` on the thread that
+// asked, once the flag is set, so that a command waiting for its next file
+// sees the cancel at once. One at a time for a monitor. `wake` must not ask
+// for a cancel itself.
+class CancelWaker {
+ public:
+  CancelWaker(CommandMonitor& monitor, std::function<void()> wake);
+  // Once it returns, `wake` is not running and will not be called again.
+  ~CancelWaker();
+  CancelWaker(const CancelWaker&) = delete;
+  CancelWaker& operator=(const CancelWaker&) = delete;
+
+ private:
+  CommandMonitor& monitor_;
+  const std::function<void()> wake_;
 };
 
 }  // namespace morvalin

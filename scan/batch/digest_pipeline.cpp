@@ -81,6 +81,13 @@ void DigestPipeline::Stop() {
   resultReady_.notify_all();
 }
 
+void DigestPipeline::WakeForCancel() {
+  // Taken and let go first, so that a command between its look at the flag
+  // and its wait cannot miss the notice.
+  { std::lock_guard lock(mutex_); }
+  resultReady_.notify_all();
+}
+
 bool DigestPipeline::MayTake(bool holding) const {
   // Room ahead: a bound on files and on bytes, but a file is always taken
   // when the command is waiting for it, and by a taker that holds files only
@@ -132,10 +139,15 @@ FileDigest DigestPipeline::NextFile() {
   std::unique_lock lock(mutex_);
   if (nextToConsume_ >= slots_.size()) throw Exception("no file left to digest");
   Slot& slot = slots_[nextToConsume_];
-  // Poll for a cancel, which can come while every worker waits on a slow disk.
+  // A cancel can come while every worker waits on a slow disk: it wakes this
+  // wait, but for one set by a signal handler, which is looked for often.
   while (!slot.ready) {
     monitor_.ThrowIfCancelled();
-    resultReady_.wait_for(lock, std::chrono::milliseconds(50));
+    if (monitor_.CancelMayComeUnwoken()) {
+      resultReady_.wait_for(lock, std::chrono::milliseconds(50));
+    } else {
+      resultReady_.wait(lock);
+    }
   }
   monitor_.ThrowIfCancelled();
   bytesAhead_ -= sizes_[nextToConsume_];

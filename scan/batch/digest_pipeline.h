@@ -89,6 +89,8 @@ class DigestPipeline : private DigestJobs {
   bool MayRead() override;
   void BytesRead(size_t count) override;
   void Stop();
+  // On a cancel: wakes the command if it waits for its file.
+  void WakeForCancel();
 
   const TStringList& files_;
   CommandMonitor& monitor_;
@@ -104,6 +106,8 @@ class DigestPipeline : private DigestJobs {
   uint64_t bytesAhead_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
+  // Last: gone before anything it wakes.
+  CancelWaker cancelWaker_{monitor_, [this] { WakeForCancel(); }};
 };
 
 }  // namespace morvalin

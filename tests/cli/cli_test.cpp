@@ -129,10 +129,15 @@ TEST_F(CliTest, MoveDupsLeavesTheReferenceTreeWholeThroughALinkAndExitsWithThree
   EXPECT_EQ(again.err, "");
 }
 
+// The ways a trash refuses, by their place in the table below.
+enum class Refusal { PlainFileForTrash, UnwritableTrash, TreeOnTmpfs };
+
+class CliRefusingTrashTest : public CliTest, public ::testing::WithParamInterface<Refusal> {};
+
 // Trashes that refuse: nothing moves, the file is listed, and the run says
 // so on standard error and exits with 3. Root writes anywhere, so the
 // unwritable trash is tried by the program run as nobody.
-TEST_F(CliTest, ATrashThatRefusesLeavesTheFilesAndExitsWithThree) {
+TEST_P(CliRefusingTrashTest, ATrashThatRefusesLeavesTheFilesAndExitsWithThree) {
   data_.WriteFile("HashList.db", "900150983cd24fb0d6963f7d28e17f72\r\n");
   const std::string home = scratch_.MakeDir("home");
   const auto withHome = [&] {
@@ -180,18 +185,16 @@ TEST_F(CliTest, ATrashThatRefusesLeavesTheFilesAndExitsWithThree) {
        },
        "Trashing on system internal mounts is not supported"},
   };
-  for (const Case& c : cases) {
+  {
+    const Case& c = cases[static_cast<int>(GetParam())];
     SCOPED_TRACE(c.what);
     TempDir tree;
     std::string folder = tree.Path();
     tree.WriteFile("a.dds", "abc");
     fs::remove(data_ / "DeleteTextures.txt");
     const std::string program = c.arrange(folder);
-    if (program.empty()) {
-      std::cout << "[  SKIPPED ] " << c.what
-                << ": cannot be arranged here (needs root, setpriv, mount)\n";
-      continue;
-    }
+    if (program.empty())
+      GTEST_SKIP() << c.what << ": cannot be arranged here (needs root, setpriv, mount)";
     const std::string texture = folder + "/a.dds";
     Result moved = RunShell(program + " --quiet move-dups " + Quoted(folder) + DataDir());
     EXPECT_EQ(moved.status, 3) << moved.err;
@@ -209,6 +212,23 @@ TEST_F(CliTest, ATrashThatRefusesLeavesTheFilesAndExitsWithThree) {
     umount2(folder.c_str(), MNT_DETACH);
   }
 }
+
+std::string RefusalName(const ::testing::TestParamInfo<Refusal>& refusal) {
+  switch (refusal.param) {
+    case Refusal::PlainFileForTrash:
+      return "PlainFileForTrash";
+    case Refusal::UnwritableTrash:
+      return "UnwritableTrash";
+    case Refusal::TreeOnTmpfs:
+      return "TreeOnTmpfs";
+  }
+  return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, CliRefusingTrashTest,
+                         ::testing::Values(Refusal::PlainFileForTrash, Refusal::UnwritableTrash,
+                                           Refusal::TreeOnTmpfs),
+                         RefusalName);
 
 // Run as an ordinary user, a folder it may not list is passed over but
 // told: on standard error after the notice, with the "done, but" status.

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -107,74 +109,95 @@ class Copy {
   std::string dataDir_ = root_ / "data-dir";
 };
 
-// Root may write any folder on a writable mount, so the program judges root
-// by the folder's mode; the rows run as nobody check the kernel's own answer
-// for an ordinary user.
-TEST(DataFolderTest, ListsLiveBesideAWritableProgramElseInTheUsersDataFolder) {
-  struct Case {
-    const char* name;
-    fs::perms programFolder;
-    bool asNobody;
-    DataHome dataHome;
-    bool dataDirOption;
-    Where where;
-  };
-  const fs::perms writable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec;
-  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                             fs::perms::group_exec | fs::perms::others_read |
-                             fs::perms::others_exec;
-  const Case cases[] = {
-      {"writable folder, data home set", writable, false, DataHome::Absolute, false,
-       Where::ProgramFolder},
-      {"read-only folder", readOnly, false, DataHome::Unset, false, Where::DefaultUserData},
-      {"read-only folder, empty data home", readOnly, false, DataHome::Empty, false,
-       Where::DefaultUserData},
-      {"read-only folder, relative data home", readOnly, false, DataHome::Relative, false,
-       Where::DefaultUserData},
-      {"read-only folder, data home set", readOnly, false, DataHome::Absolute, false,
-       Where::XdgUserData},
-      {"read-only folder, --data-dir", readOnly, false, DataHome::Absolute, true,
-       Where::DataDirOption},
-      {"writable folder, --data-dir", writable, false, DataHome::Unset, true, Where::DataDirOption},
-      {"nobody, root's folder", writable, true, DataHome::Unset, false, Where::DefaultUserData},
-      {"nobody, root's folder, data home set", writable, true, DataHome::Absolute, false,
-       Where::XdgUserData},
-      {"nobody, folder open to all", fs::perms::all, true, DataHome::Unset, false,
-       Where::ProgramFolder},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.asNobody && geteuid() != 0) {
-      std::cout << "[ SKIPPED  ] " << c.name << ": only root can start a program as nobody\n";
+struct PlaceCase {
+  const char* name;
+  fs::perms programFolder;
+  bool asNobody;
+  DataHome dataHome;
+  bool dataDirOption;
+  Where where;
+};
+
+constexpr fs::perms kWritable = fs::perms::owner_all | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec;
+constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::owner_exec |
+                                fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec;
+
+const PlaceCase kPlaceCases[] = {
+    {"writable folder, data home set", kWritable, false, DataHome::Absolute, false,
+     Where::ProgramFolder},
+    {"read-only folder", kReadOnly, false, DataHome::Unset, false, Where::DefaultUserData},
+    {"read-only folder, empty data home", kReadOnly, false, DataHome::Empty, false,
+     Where::DefaultUserData},
+    {"read-only folder, relative data home", kReadOnly, false, DataHome::Relative, false,
+     Where::DefaultUserData},
+    {"read-only folder, data home set", kReadOnly, false, DataHome::Absolute, false,
+     Where::XdgUserData},
+    {"read-only folder, --data-dir", kReadOnly, false, DataHome::Absolute, true,
+     Where::DataDirOption},
+    {"writable folder, --data-dir", kWritable, false, DataHome::Unset, true, Where::DataDirOption},
+    {"nobody, root's folder", kWritable, true, DataHome::Unset, false, Where::DefaultUserData},
+    {"nobody, root's folder, data home set", kWritable, true, DataHome::Absolute, false,
+     Where::XdgUserData},
+    {"nobody, folder open to all", fs::perms::all, true, DataHome::Unset, false,
+     Where::ProgramFolder},
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.name; }
+
+// The case's name in letters and digits, for the test's name.
+std::string PlaceCaseName(const ::testing::TestParamInfo<PlaceCase>& info) {
+  std::string name;
+  bool upper = true;
+  for (const char* p = info.param.name; *p != '\0'; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p)) == 0) {
+      upper = true;
       continue;
     }
-    Copy copy;
-    if (c.asNobody) copy.ShareWithNobody();
-    fs::permissions(copy.Program(), c.programFolder);
-    const std::string lists = copy.Folder(c.where);
+    name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+    upper = false;
+  }
+  return name;
+}
 
-    // The first start finds no hash list, and the message names the place.
-    std::string errors;
-    EXPECT_EQ(copy.Run("test-run", c.dataHome, c.dataDirOption, c.asNobody, errors), 1);
-    EXPECT_EQ(errors.rfind("Cannot open file \"" + lists + "HashList.db\". ", 0), 0u) << errors;
+class DataFolderPlaceTest : public ::testing::TestWithParam<PlaceCase> {};
 
-    EXPECT_EQ(copy.Run("make-hash-list", c.dataHome, c.dataDirOption, c.asNobody, errors), 0)
-        << errors;
-    EXPECT_EQ(ReadWholeFile(lists + "HashList.db"), kTwoRecords);
-    for (Where other :
-         {Where::ProgramFolder, Where::DefaultUserData, Where::XdgUserData, Where::DataDirOption}) {
-      if (other != c.where) {
-        EXPECT_FALSE(fs::exists(copy.Folder(other) + "HashList.db")) << copy.Folder(other);
-      }
-    }
-    if (c.where == Where::DefaultUserData || c.where == Where::XdgUserData) {
-      struct stat info {};
-      ASSERT_EQ(stat(lists.c_str(), &info), 0);
-      EXPECT_EQ(info.st_mode & 07777, 0700u) << "the new data folder is the user's own";
+// Root may write any folder on a writable mount, so the program judges root
+// by the folder's mode; the cases run as nobody check the kernel's own
+// answer for an ordinary user.
+TEST_P(DataFolderPlaceTest, ListsLiveBesideAWritableProgramElseInTheUsersDataFolder) {
+  const PlaceCase& c = GetParam();
+  if (c.asNobody && geteuid() != 0) GTEST_SKIP() << "only root can start a program as nobody";
+  Copy copy;
+  if (c.asNobody) copy.ShareWithNobody();
+  fs::permissions(copy.Program(), c.programFolder);
+  const std::string lists = copy.Folder(c.where);
+
+  // The first start finds no hash list, and the message names the place.
+  std::string errors;
+  EXPECT_EQ(copy.Run("test-run", c.dataHome, c.dataDirOption, c.asNobody, errors), 1);
+  EXPECT_EQ(errors.rfind("Cannot open file \"" + lists + "HashList.db\". ", 0), 0u) << errors;
+
+  EXPECT_EQ(copy.Run("make-hash-list", c.dataHome, c.dataDirOption, c.asNobody, errors), 0)
+      << errors;
+  EXPECT_EQ(ReadWholeFile(lists + "HashList.db"), kTwoRecords);
+  for (Where other :
+       {Where::ProgramFolder, Where::DefaultUserData, Where::XdgUserData, Where::DataDirOption}) {
+    if (other != c.where) {
+      EXPECT_FALSE(fs::exists(copy.Folder(other) + "HashList.db")) << copy.Folder(other);
     }
   }
+  if (c.where == Where::DefaultUserData || c.where == Where::XdgUserData) {
+    struct stat info {};
+    ASSERT_EQ(stat(lists.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u) << "the new data folder is the user's own";
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, DataFolderPlaceTest, ::testing::ValuesIn(kPlaceCases),
+                         PlaceCaseName);
 
 // An installed copy keeps its lists in the user's data folder whoever runs
 // it: root may write /usr/bin or a folder a package installed, but its lists

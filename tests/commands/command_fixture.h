@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "commands/digest_settings.h"
+#include "commands/front_end.h"
+#include "platform/env.h"
 #include "support/fake_front_end.h"
 #include "support/temp_dir.h"
 #include "support/trash_home.h"
@@ -19,6 +22,31 @@ namespace morvalin::testing {
 inline constexpr const char* kMd5OfA = "0cc175b9c0f1b6a831c399e269772661";       // "a"
 inline constexpr const char* kMd5OfAbc = "900150983cd24fb0d6963f7d28e17f72";     // "abc"
 inline constexpr const char* kMd5OfDigest = "f96b697d7cb7938d525a2f31aaf161d0";  // "message digest"
+
+// The real file system and trash; once the trash has taken `moves` files,
+// runs `then`, or asks the command to stop when there is none: a cancel at
+// a moment of the test's choosing, between two files.
+class CancelAfterMoves final : public EnvWrapper {
+ public:
+  CancelAfterMoves(FrontEnd& ui, int moves, std::function<void()> then = nullptr)
+      : EnvWrapper(Env::Default()), ui_(ui), moves_(moves), then_(std::move(then)) {}
+  TrashResult MoveToTrash(const std::string& path) override {
+    TrashResult result = EnvWrapper::MoveToTrash(path);
+    if (--moves_ == 0) {
+      if (then_) {
+        then_();
+      } else {
+        ui_.Monitor().RequestCancel();
+      }
+    }
+    return result;
+  }
+
+ private:
+  FrontEnd& ui_;
+  int moves_;
+  std::function<void()> then_;
+};
 
 class CommandTest : public ::testing::Test {
  protected:

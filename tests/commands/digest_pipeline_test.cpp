@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -161,6 +165,70 @@ TEST_P(DigestPipelineTest, CancelStopsEvenWhenResultsAreReady) {
   EXPECT_THROW(pipeline.Next(), ECancelled);
 }
 
+// Every worker stuck on a file the disk does not give (a slow or stalled
+// disk): the command waiting for it still hears the cancel at once, whether
+// it was asked for or set by a signal handler, and the disk is not waited
+// for.
+TEST_P(DigestPipelineTest, ACancelReachesTheCommandWhileEveryWorkerWaitsOnTheDisk) {
+  // The flag for a signal handler is handed out once, and set later.
+  const struct {
+    const char* way;
+    std::function<std::function<void()>(CommandMonitor&)> cancelFor;
+  } ways[] = {
+      {"asked for",
+       [](CommandMonitor& monitor) {
+         return std::function<void()>([&monitor] { monitor.RequestCancel(); });
+       }},
+      {"set by a signal handler",
+       [](CommandMonitor& monitor) {
+         return std::function<void()>([&flag = monitor.CancelFlag()] { flag.store(true); });
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    TempDir dir;
+    TStringList files;
+    files.Add(dir.WriteFile("slow.dds", "x"));
+    CommandMonitor monitor;
+    const std::function<void()> cancel = way.cancelFor(monitor);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool taken = false;
+    bool diskAnswered = false;
+    PipelineOptions options = Workers(1);
+    options.worker = [&](DigestJobs& jobs) {
+      size_t index = 0;
+      std::string path;
+      if (!jobs.Take(index, path, false)) return;
+      std::unique_lock lock(mutex);
+      taken = true;
+      changed.notify_all();
+      // The disk answers once the test lets it, or after a long while, so
+      // that a command that waits for it fails the test instead of hanging.
+      changed.wait_for(lock, std::chrono::seconds(10), [&] { return diskAnswered; });
+      diskAnswered = true;
+      lock.unlock();
+      jobs.Finish(index, FileDigest{});
+    };
+    DigestPipeline pipeline(files, monitor, options);
+    std::thread canceller([&] {
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return taken; });
+      }
+      // Most likely once the command waits; a cancel before is heard too.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      cancel();
+    });
+    EXPECT_THROW(pipeline.NextFile(), ECancelled);
+    canceller.join();
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(diskAnswered) << "the command waited for the disk";
+    diskAnswered = true;
+    changed.notify_all();
+  }
+}
+
 // Passes a worker's calls on to the pipeline, and makes `path` grow once the
 // first bytes have been read: a file written to while it is digested.
 class GrowingWhileRead final : public DigestJobs {
@@ -257,22 +325,21 @@ TEST_P(PipelineCommandTest, FirstFailingFileStopsMovesAfterItWithManyWorkers) {
   EXPECT_FALSE(Exists(ReportPath()));
 }
 
+// Cancelled once the tenth duplicate has gone, while the workers are still
+// digesting the files after it: the ten stay in the trash, nothing after
+// them goes, and no report is written.
 TEST_P(PipelineCommandTest, CancelKeepsEarlierMovesAndWritesNothing) {
-  TStringList order = MakeDuplicates(3000);
+  TStringList order = MakeDuplicates(300);
   data_.WriteFile("DeleteTextures.txt", "old\r\n");
   FakeFrontEnd ui;
-  std::atomic<bool> done{false};
-  std::thread canceller([&] {
-    while (!done && ui.Monitor().Snapshot().filesDone < 10) std::this_thread::yield();
-    ui.Monitor().RequestCancel();
-  });
-  EXPECT_THROW(ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Move, digest_),
-               ECancelled);
-  done = true;
-  canceller.join();
-  const int moved = MovedPrefix(order);
-  EXPECT_GE(moved, 10);
-  EXPECT_LT(moved, order.Count());
+  testing::CancelAfterMoves env(ui, 10);
+  try {
+    ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Move, digest_, env);
+    ADD_FAILURE() << "the run went through";
+  } catch (const ECancelled& e) {
+    EXPECT_EQ(std::string(e.what()), "Cancelled. 10 files had already gone to the recycle bin");
+  }
+  EXPECT_EQ(MovedPrefix(order), 10);
   EXPECT_EQ(ReportText(), "old\r\n");
   EXPECT_TRUE(ui.notices.empty());
 }

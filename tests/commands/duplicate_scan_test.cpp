@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "command_fixture.h"
@@ -171,11 +170,9 @@ TEST_P(DuplicateScanTest, UnwritableReportFailsBeforeAnythingIsMoved) {
 
 TEST_P(DuplicateScanTest, FileTheTrashRefusesStaysAndIsStillListed) {
   // A plain file where the trash folder should be makes every move fail.
-  fs::remove_all(TrashFolder());
-  std::ofstream(TrashFolder()) << "not a folder";
+  const testing::TrashReplacedByAFile refusingTrash;
   FakeFrontEnd ui;
   ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Move, digest_);
-  fs::remove(TrashFolder());
   EXPECT_EQ(ReportText(), ExpectedReport());
   EXPECT_TRUE(Exists(tree_ / "a.DDS"));
   EXPECT_TRUE(Exists(tree_ / "Sub/Deep/z.dds"));

@@ -20,12 +20,12 @@ namespace morvalin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CancelAfterMoves;
 using testing::DigestingCommandTest;
 using testing::FakeFrontEnd;
 using testing::kMd5OfAbc;
 using testing::ReadWholeFile;
 using testing::TempDir;
-using testing::TrashFolder;
 
 constexpr const char* kOutside = "it lies outside the chosen folder";
 constexpr const char* kChanged = "it changed after it was read";
@@ -243,10 +243,8 @@ TEST_P(MoveSafetyTest, WhatTheTrashRefusesStaysListedAndCountedWithItsReason) {
   const std::string report = Lines({tree_ / "a.dds", tree_ / "b.dds"});
   {
     SCOPED_TRACE("a plain file where the trash folder should be");
-    fs::remove_all(TrashFolder());
-    std::ofstream(TrashFolder()) << "not a folder";
+    const testing::TrashReplacedByAFile refusingTrash;
     const Shown ui = Scan(tree_.Path());
-    fs::remove(TrashFolder());
     EXPECT_EQ(ReportText(), report);
     EXPECT_TRUE(Exists(tree_ / "a.dds") && Exists(tree_ / "b.dds"));
     ASSERT_EQ(ui.warnings.size(), 1u);
@@ -296,29 +294,6 @@ TEST_P(MoveSafetyTest, TreeOnATmpfsStaysWithTheTrashsReason) {
 // A run that stops part-way names how many files had already gone; one that
 // stops before any move says nothing of the trash.
 TEST_P(MoveSafetyTest, APartWayStopNamesWhatHadAlreadyGone) {
-  // Asks the run to stop once the trash has taken `moves` files.
-  class CancelAfterMoves final : public EnvWrapper {
-   public:
-    // After `moves` moves: `then`, or a cancel when there is none.
-    CancelAfterMoves(FrontEnd& ui, int moves, std::function<void()> then)
-        : EnvWrapper(Env::Default()), ui_(ui), moves_(moves), then_(std::move(then)) {}
-    TrashResult MoveToTrash(const std::string& path) override {
-      TrashResult result = EnvWrapper::MoveToTrash(path);
-      if (--moves_ == 0) {
-        if (then_) {
-          then_();
-        } else {
-          ui_.Monitor().RequestCancel();
-        }
-      }
-      return result;
-    }
-
-   private:
-    FrontEnd& ui_;
-    int moves_;
-    std::function<void()> then_;
-  };
   struct Case {
     const char* what;
     std::function<void(TempDir&)> arrange;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace morvalin::testing {
 
@@ -20,5 +21,18 @@ const std::string& UseTemporaryTrash() {
 }
 
 std::string TrashFolder() { return UseTemporaryTrash() + "/Trash"; }
+
+TrashReplacedByAFile::TrashReplacedByAFile() : aside_(UseTemporaryTrash() + "/Trash.aside") {
+  std::filesystem::remove_all(aside_);
+  std::error_code ec;
+  std::filesystem::rename(TrashFolder(), aside_, ec);  // there may be none yet
+  std::ofstream(TrashFolder()) << "not a folder";
+}
+
+TrashReplacedByAFile::~TrashReplacedByAFile() {
+  std::error_code ec;
+  std::filesystem::remove_all(TrashFolder(), ec);
+  std::filesystem::rename(aside_, TrashFolder(), ec);
+}
 
 }  // namespace morvalin::testing
