@@ -107,6 +107,18 @@ inline std::vector<DigestSettings> EveryWayOfDigesting() {
   return settings;
 }
 
+// For what digesting cannot change (links, the trash, the report, what is
+// shown): one file after another with the one-stream kernel and one worker,
+// and many files at once with the widest kernel and eight workers, so that
+// both readers and both ends of the worker counts are still seen.
+inline std::vector<DigestSettings> TwoWaysOfDigesting() {
+  Md5Kernel widest = Md5Kernel::OneStream;
+  for (const KernelFamily& family : kKernelFamilies) {
+    if (Md5KernelSupported(family.widest)) widest = family.widest;
+  }
+  return {{1, Md5Kernel::OneStream, DiskKind::Rotational}, {8, widest, DiskKind::SolidState}};
+}
+
 }  // namespace morvalin::testing
 
 namespace morvalin {
@@ -130,16 +142,25 @@ inline std::string DigestSettingName(const ::testing::TestParamInfo<DigestSettin
          (info.param.disk == DiskKind::Rotational ? "Hdd" : "Ssd");
 }
 
-// A command test that runs once for each way of digesting.
+// A command test that runs once for each way of digesting given to it.
 class DigestingCommandTest : public CommandTest,
                              public ::testing::WithParamInterface<DigestSettings> {
  protected:
   DigestingCommandTest() { digest_ = GetParam(); }
 };
 
+// Every kernel x 1, 2, 8 workers x both reading orders: for what digesting
+// can change (the results and their order, the first file that fails, a
+// cancel).
 #define MORVALIN_FOR_EACH_DIGEST_SETTING(Suite)                                             \
   INSTANTIATE_TEST_SUITE_P(Digests, Suite,                                                  \
                            ::testing::ValuesIn(::morvalin::testing::EveryWayOfDigesting()), \
+                           ::morvalin::testing::DigestSettingName)
+
+// The two ways of TwoWaysOfDigesting: for the rest.
+#define MORVALIN_FOR_TWO_DIGEST_SETTINGS(Suite)                                            \
+  INSTANTIATE_TEST_SUITE_P(TwoDigests, Suite,                                              \
+                           ::testing::ValuesIn(::morvalin::testing::TwoWaysOfDigesting()), \
                            ::morvalin::testing::DigestSettingName)
 
 }  // namespace morvalin::testing

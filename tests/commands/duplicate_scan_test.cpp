@@ -39,8 +39,11 @@ class DuplicateScanTest : public DigestingCommandTest {
            (tree_ / "Sub/Deep/z.dds") + "\r\n";
   }
 };
+// What digesting decides (each lookup and move in search order, the first
+// file that fails) is tried in every way of digesting, the rest in two.
+class DuplicateScanDigestingTest : public DuplicateScanTest {};
 
-TEST_P(DuplicateScanTest, TestRunReportsSortedDuplicatesAndMovesNothing) {
+TEST_P(DuplicateScanDigestingTest, TestRunReportsSortedDuplicatesAndMovesNothing) {
   FakeFrontEnd ui;
   ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Test, digest_);
   // Sorted ignoring case and by the locale: "a.DDS" before "Sub/...".
@@ -52,7 +55,7 @@ TEST_P(DuplicateScanTest, TestRunReportsSortedDuplicatesAndMovesNothing) {
   EXPECT_TRUE(ui.statusTexts.empty());
 }
 
-TEST_P(DuplicateScanTest, MoveRunReportsTheSameAndTrashesEachDuplicate) {
+TEST_P(DuplicateScanDigestingTest, MoveRunReportsTheSameAndTrashesEachDuplicate) {
   FakeFrontEnd ui;
   ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Move, digest_);
   EXPECT_EQ(ReportText(), ExpectedReport());
@@ -108,7 +111,7 @@ TEST_P(DuplicateScanTest, MissingHashListStopsBeforeAnythingIsMoved) {
   EXPECT_TRUE(ui.notices.empty());
 }
 
-TEST_P(DuplicateScanTest, UnreadableTextureStopsWhereItIsAndKeepsEarlierMoves) {
+TEST_P(DuplicateScanDigestingTest, UnreadableTextureStopsWhereItIsAndKeepsEarlierMoves) {
   data_.WriteFile("DeleteTextures.txt", "old\r\n");
   // The top folder's files come before the subfolders' in search order, so the
   // broken link below Sub is reached after a.DDS was moved.
@@ -178,7 +181,8 @@ TEST_P(DuplicateScanTest, FileTheTrashRefusesStaysAndIsStillListed) {
   EXPECT_TRUE(Exists(tree_ / "Sub/Deep/z.dds"));
 }
 
-MORVALIN_FOR_EACH_DIGEST_SETTING(DuplicateScanTest);
+MORVALIN_FOR_EACH_DIGEST_SETTING(DuplicateScanDigestingTest);
+MORVALIN_FOR_TWO_DIGEST_SETTINGS(DuplicateScanTest);
 
 }  // namespace
 }  // namespace morvalin

@@ -19,9 +19,12 @@ using testing::kMd5OfA;
 using testing::kMd5OfAbc;
 using testing::kMd5OfDigest;
 
+// What digesting decides (each digest, the first file that fails) is tried
+// in every way of digesting, the rest in two.
 class MakeHashListTest : public DigestingCommandTest {};
+class MakeHashListDigestingTest : public MakeHashListTest {};
 
-TEST_P(MakeHashListTest, SavesEachDistinctDigestOnceSortedAndCountsThem) {
+TEST_P(MakeHashListDigestingTest, SavesEachDistinctDigestOnceSortedAndCountsThem) {
   tree_.WriteFile("one.dds", "abc");
   tree_.WriteFile("Sub/copy.DDS", "abc");
   tree_.WriteFile("Sub/Deep/a.dds", "a");
@@ -57,7 +60,7 @@ TEST_P(MakeHashListTest, TreeWithoutTexturesGivesEmptyListAndStillNotifies) {
   EXPECT_EQ(ui.notices.size(), 1u);
 }
 
-TEST_P(MakeHashListTest, UnreadableTextureStopsAndKeepsTheOldList) {
+TEST_P(MakeHashListDigestingTest, UnreadableTextureStopsAndKeepsTheOldList) {
   data_.WriteFile("HashList.db", "old\r\n");
   tree_.WriteFile("a.dds", "a");
   std::filesystem::create_symlink(tree_ / "missing-target", tree_ / "broken.dds");
@@ -153,7 +156,8 @@ TEST_P(MakeHashListTest, FoldersPassedOverAreToldAfterTheNotice) {
   }
 }
 
-MORVALIN_FOR_EACH_DIGEST_SETTING(MakeHashListTest);
+MORVALIN_FOR_EACH_DIGEST_SETTING(MakeHashListDigestingTest);
+MORVALIN_FOR_TWO_DIGEST_SETTINGS(MakeHashListTest);
 
 }  // namespace
 }  // namespace morvalin

@@ -86,6 +86,12 @@ class MoveSafetyTest : public DigestingCommandTest {
   }
 };
 
+// What the reader hands over with each digest decides a move (the file's
+// identity, whether it changed while read), and a stop part-way depends on
+// the order of the results: those are tried in every way of digesting, the
+// rest in two.
+class MoveSafetyDigestingTest : public MoveSafetyTest {};
+
 // Every kind of link that leads out of the chosen folder: what lies behind
 // it is listed but stays; links and files that stay inside go.
 TEST_P(MoveSafetyTest, WhatLinksLeadOutToIsListedAndCountedButStays) {
@@ -132,7 +138,7 @@ TEST_P(MoveSafetyTest, WhatLinksLeadOutToIsListedAndCountedButStays) {
 
 // Two ways to one file inside the folder (a diamond): it goes once, and
 // the second way is no shortfall.
-TEST_P(MoveSafetyTest, AFileReachedTwiceInsideTheFolderGoesOnceWithoutWarning) {
+TEST_P(MoveSafetyDigestingTest, AFileReachedTwiceInsideTheFolderGoesOnceWithoutWarning) {
   tree_.WriteFile("mods/real/a.dds", "abc");
   fs::create_symlink("real", tree_ / "mods/alias");
   const Shown ui = Scan(tree_ / "mods");
@@ -157,7 +163,7 @@ TEST_P(MoveSafetyTest, ChosenFolderGivenThroughALinkStillMovesItsOwnFiles) {
 
 // Between its digest and its move, the file at a duplicate's path changes:
 // what is there now stays, whatever the change.
-TEST_P(MoveSafetyTest, AFileChangedBetweenDigestAndMoveStays) {
+TEST_P(MoveSafetyDigestingTest, AFileChangedBetweenDigestAndMoveStays) {
   const struct {
     const char* what;
     std::function<void(const std::string& path, const std::string& spare)> change;
@@ -293,7 +299,7 @@ TEST_P(MoveSafetyTest, TreeOnATmpfsStaysWithTheTrashsReason) {
 
 // A run that stops part-way names how many files had already gone; one that
 // stops before any move says nothing of the trash.
-TEST_P(MoveSafetyTest, APartWayStopNamesWhatHadAlreadyGone) {
+TEST_P(MoveSafetyDigestingTest, APartWayStopNamesWhatHadAlreadyGone) {
   struct Case {
     const char* what;
     std::function<void(TempDir&)> arrange;
@@ -358,7 +364,8 @@ TEST_P(MoveSafetyTest, APartWayStopNamesWhatHadAlreadyGone) {
   fs::remove_all(report);
 }
 
-MORVALIN_FOR_EACH_DIGEST_SETTING(MoveSafetyTest);
+MORVALIN_FOR_EACH_DIGEST_SETTING(MoveSafetyDigestingTest);
+MORVALIN_FOR_TWO_DIGEST_SETTINGS(MoveSafetyTest);
 
 }  // namespace
 }  // namespace morvalin
