@@ -18,6 +18,7 @@
 #include "commands/make_hash_list.h"
 #include "platform/errors.h"
 #include "platform/real_location.h"
+#include "platform/trash.h"
 #include "scan/digest/get_file_hash.h"
 #include "scan/search/find_files.h"
 #include "support/trash_home.h"
@@ -337,7 +338,8 @@ TEST_P(PipelineCommandTest, CancelKeepsEarlierMovesAndWritesNothing) {
     ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Move, digest_, env);
     ADD_FAILURE() << "the run went through";
   } catch (const ECancelled& e) {
-    EXPECT_EQ(std::string(e.what()), "Cancelled. 10 files had already gone to the recycle bin");
+    EXPECT_EQ(std::string(e.what()),
+              std::string("Cancelled. 10 files had already gone to the ") + kTrashName);
   }
   EXPECT_EQ(MovedPrefix(order), 10);
   EXPECT_EQ(ReportText(), "old\r\n");
