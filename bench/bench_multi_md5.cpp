@@ -131,7 +131,7 @@ void KernelOnFiles(benchmark::State& state, Md5Kernel kernel, const FileSet* set
 // The same files read the same way, one at a time, digested by OpenSSL.
 void OpenSslOnFiles(benchmark::State& state, const FileSet* set) {
   const auto& paths = Files(*set);
-  std::vector<uint8_t> buffer(kDigestReadSize);
+  std::vector<uint8_t> buffer(kLongestLaneRead);
   EVP_MD_CTX* context = EVP_MD_CTX_new();
   for (auto _ : state) {
     for (const std::string& path : paths) {

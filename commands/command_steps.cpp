@@ -27,12 +27,12 @@ TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShort
 }
 
 PipelineOptions DigestOptionsFor(const DigestSettings& settings, const std::string& folder,
-                                 const TStringList& files) {
+                                 const TStringList& files, Env& env) {
   PipelineOptions options;
   options.workers = settings.workers;
   if (settings.kernel) options.kernel = *settings.kernel;
-  options.order =
-      settings.disk ? ReadOrderFor(*settings.disk) : ReadOrderFor(DiskKindOf(folder), files);
+  options.order = settings.disk ? ReadOrderFor(*settings.disk)
+                                : ReadOrderFor(env.DiskKindOf(folder), files, env);
   return options;
 }
 

@@ -18,8 +18,9 @@ namespace morvalin {
 TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShortfalls& shortfalls,
                            Env& env);
 
-// Pipeline settings for the files of a tree below `folder`.
+// Pipeline settings for the files of a tree below `folder`, the disk asked
+// through `env`.
 PipelineOptions DigestOptionsFor(const DigestSettings& settings, const std::string& folder,
-                                 const TStringList& files);
+                                 const TStringList& files, Env& env);
 
 }  // namespace morvalin

@@ -9,7 +9,6 @@
 #include "commands/shortfalls.h"
 #include "commands/texts.h"
 #include "platform/errors.h"
-#include "platform/file_stream.h"
 #include "platform/system_error.h"
 #include "store/line_lookup.h"
 
@@ -31,7 +30,9 @@ std::optional<std::string> ReasonToKeep(Env& env, const std::string& path, const
   if (read.changedWhileRead) return kChangedWhileReadReason;
   // Gone already, for instance trashed under another name (a link or a
   // loop leads to it twice).
-  if (!env.FileExistsFollowingLinks(path)) return kNoFileReason;
+  const FileExistence found = env.FileExistsFollowingLinks(path);
+  if (found.failure) return found.failure.text;
+  if (!found.exists) return kNoFileReason;
   if (!folder.identity) return folder.error;
   std::string error;
   switch (env.PlaceInFolder(path, *folder.identity, error)) {
@@ -65,12 +66,12 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
   // The search comes first: a missing hash list is reported after it, before
   // any file is read.
   TStringList hashes;
-  hashes.LoadFromFile(listsFolder + kHashListFileName);
+  hashes.LoadFromFile(listsFolder + kHashListFileName, env);
   const LineLookup lookup(hashes);
   // Before any file is read or moved: a report that cannot be saved is
   // reported now, not after the work. The save checks again.
   const std::string reportPath = listsFolder + kReportFileName;
-  CheckCanReplace(reportPath);
+  env.CheckCanReplace(reportPath);
 
   TStringList duplicates;
   int64_t moved = 0;
@@ -79,7 +80,8 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
   std::unordered_set<FileId, FileIdHash> trashed;
   try {
     {
-      DigestPipeline digests(files, monitor, DigestOptionsFor(digest, chosenFolder, files));
+      DigestPipeline digests(files, monitor, DigestOptionsFor(digest, chosenFolder, files, env),
+                             env);
       for (int i = 0; i < files.Count(); ++i) {
         const FileDigest read = digests.NextFile();
         if (!lookup.Contains(read.digest)) continue;
@@ -97,7 +99,12 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
         // The checks look at the very name the trash will be given.
         const std::string fullPath = FullPathName(path);
         const FileId file = read.identity;
-        if (trashed.contains(file) && !env.FileExistsFollowingLinks(fullPath)) continue;
+        // Gone already: trashed under another name. Where the system cannot
+        // tell, the checks below give its reason.
+        if (trashed.contains(file)) {
+          const FileExistence found = env.FileExistsFollowingLinks(fullPath);
+          if (!found.exists && !found.failure) continue;
+        }
         std::optional<std::string> keep = ReasonToKeep(env, fullPath, read, chosen);
         if (!keep) {
           TrashResult result = MoveToRecycleBin(fullPath, env);
@@ -114,7 +121,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
     monitor.Start(CommandPhase::Writing);
     duplicates.Sort();
     monitor.ThrowIfCancelled();
-    duplicates.SaveToFile(reportPath);
+    duplicates.SaveToFile(reportPath, env);
   } catch (Exception& e) {
     // What went to the trash stays there; the user must hear of it.
     if (moved > 0) e.AddNote(MovedBeforeStopText(moved));

@@ -3,7 +3,6 @@
 #include "commands/command_steps.h"
 #include "commands/texts.h"
 #include "platform/errors.h"
-#include "platform/file_stream.h"
 
 namespace morvalin {
 
@@ -12,10 +11,11 @@ namespace {
 // With folders passed over, a new hash list may hold fewer records than
 // the one it replaces because of them; the warning then says so. An old
 // list that cannot be read is no reason to stop.
-void NoteShorterHashList(const std::string& path, int records, CommandShortfalls& shortfalls) {
+void NoteShorterHashList(const std::string& path, int records, CommandShortfalls& shortfalls,
+                         Env& env) {
   TStringList old;
   try {
-    old.LoadFromFile(path);
+    old.LoadFromFile(path, env);
   } catch (const Exception&) {
     return;
   }
@@ -35,22 +35,22 @@ void MakeNewHashList(FrontEnd& ui, const std::string& chosenFolder, const std::s
   // Asked before the long work, so that a list that cannot be saved is
   // reported at once; the save checks again.
   const std::string hashListPath = listsFolder + kHashListFileName;
-  CheckCanReplace(hashListPath);
+  env.CheckCanReplace(hashListPath);
 
   CommandShortfalls shortfalls;
   TStringList list = SearchTextures(ui, chosenFolder, shortfalls, env);
   {
     // Each path is replaced by its digest; a file that cannot be read stops
     // the command here, before the old hash list is touched.
-    DigestPipeline digests(list, monitor, DigestOptionsFor(digest, chosenFolder, list));
+    DigestPipeline digests(list, monitor, DigestOptionsFor(digest, chosenFolder, list, env), env);
     for (int i = 0; i < list.Count(); ++i) list.Put(i, digests.Next());
   }
   monitor.Start(CommandPhase::Writing);
   SortUnique(list);
   monitor.ThrowIfCancelled();
   if (!shortfalls.passedOverFolders.Empty())
-    NoteShorterHashList(hashListPath, list.Count(), shortfalls);
-  list.SaveToFile(hashListPath);
+    NoteShorterHashList(hashListPath, list.Count(), shortfalls, env);
+  list.SaveToFile(hashListPath, env);
   ui.SetStatusText(RecordCountStatusText(list.Count()));
   ShowNoticeAndShortfalls(ui, kHashListDoneNotice, shortfalls);
 }

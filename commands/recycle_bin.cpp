@@ -12,7 +12,9 @@ bool HoldsLineBreak(const std::string& path) {
 TrashResult MoveToRecycleBin(const std::string& path, Env& env) {
   if (HoldsLineBreak(path)) return {false, kLineBreakReason};
   // Nothing, a folder, or a link that leads nowhere: the trash is not asked.
-  if (!env.FileExistsFollowingLinks(path)) return {false, kNoFileReason};
+  const FileExistence found = env.FileExistsFollowingLinks(path);
+  if (found.failure) return {false, found.failure.text};
+  if (!found.exists) return {false, kNoFileReason};
   return env.MoveToTrash(FullPathName(path));
 }
 

@@ -1,14 +1,22 @@
-// The commands' way to the file system and the trash. The real one is the
-// default; a test wraps it (EnvWrapper) to make one call fail, or a file
-// change, at the moment it chooses. Each call does what the platform
-// function of the same name does, no more.
+// The one way the commands and the layers below them reach files and the
+// trash: opening a file for reading, replacing a file whole, asking a file's
+// size, existence or identity, the disk's kind, whether a file is in memory,
+// listing folders and trashing. The real Env is the default; a test wraps it
+// (EnvWrapper) to make any one call fail, or a file change, at the moment it
+// chooses. Digest workers call it from several threads at once, so an Env,
+// and what it hands out to one thread, must allow that.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/dir_listing.h"
+#include "platform/disk_kind.h"
 #include "platform/file_identity.h"
+#include "platform/file_stream.h"
 #include "platform/real_location.h"
 #include "platform/trash.h"
 
@@ -21,10 +29,21 @@ class Env {
   // The real file system and trash.
   static Env& Default();
 
+  // The file opened for reading (TFileStream): EFOpenError when it cannot be.
+  virtual std::unique_ptr<ReadableFile> NewReadableFile(const std::string& path) = 0;
+  // The file at `path` to be replaced whole (TAtomicFileWriter):
+  // EFCreateError when it cannot be.
+  virtual std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) = 0;
+  // Throws the EFCreateError that NewWritableFile would meet, writing nothing.
+  virtual void CheckCanReplace(const std::string& path) = 0;
+  virtual uint64_t FileSizeOrZero(const std::string& path) = 0;
+  virtual DiskKind DiskKindOf(const std::string& folder) = 0;
+  virtual bool FileLooksCached(const std::string& path) = 0;
+
   virtual std::optional<FileIdentity> IdentifyPath(const std::string& path, std::string& error) = 0;
   virtual Placement PlaceInFolder(const std::string& path, const FileIdentity& folder,
                                   std::string& error) = 0;
-  virtual bool FileExistsFollowingLinks(const std::string& path) = 0;
+  virtual FileExistence FileExistsFollowingLinks(const std::string& path) = 0;
   virtual TrashResult MoveToTrash(const std::string& path) = 0;
   // The folder listing of the texture search.
   virtual int GetFolderId(const std::string& folder, FileId& id) = 0;
@@ -39,6 +58,17 @@ class EnvWrapper : public Env {
  public:
   explicit EnvWrapper(Env& target) : target_(target) {}
 
+  std::unique_ptr<ReadableFile> NewReadableFile(const std::string& path) override {
+    return target_.NewReadableFile(path);
+  }
+  std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override {
+    return target_.NewWritableFile(path);
+  }
+  void CheckCanReplace(const std::string& path) override { target_.CheckCanReplace(path); }
+  uint64_t FileSizeOrZero(const std::string& path) override { return target_.FileSizeOrZero(path); }
+  DiskKind DiskKindOf(const std::string& folder) override { return target_.DiskKindOf(folder); }
+  bool FileLooksCached(const std::string& path) override { return target_.FileLooksCached(path); }
+
   std::optional<FileIdentity> IdentifyPath(const std::string& path, std::string& error) override {
     return target_.IdentifyPath(path, error);
   }
@@ -46,7 +76,7 @@ class EnvWrapper : public Env {
                           std::string& error) override {
     return target_.PlaceInFolder(path, folder, error);
   }
-  bool FileExistsFollowingLinks(const std::string& path) override {
+  FileExistence FileExistsFollowingLinks(const std::string& path) override {
     return target_.FileExistsFollowingLinks(path);
   }
   TrashResult MoveToTrash(const std::string& path) override { return target_.MoveToTrash(path); }
@@ -61,10 +91,44 @@ class EnvWrapper : public Env {
     return target_.FindNext(listing, rec);
   }
 
-  Env& Target() const { return target_; }
-
  private:
   Env& target_;
+};
+
+// Passes every call on to the file an Env handed out; a test overrides the
+// calls it wants to change.
+class ReadableFileWrapper : public ReadableFile {
+ public:
+  explicit ReadableFileWrapper(std::unique_ptr<ReadableFile> target) : target_(std::move(target)) {}
+
+  int64_t Size() const override { return target_->Size(); }
+  int64_t Position() const override { return target_->Position(); }
+  void SetPosition(int64_t position) override { target_->SetPosition(position); }
+  size_t Read(void* buffer, size_t count) override { return target_->Read(buffer, count); }
+  void WillRead(int64_t offset, int64_t length) const override {
+    target_->WillRead(offset, length);
+  }
+  const std::string& Path() const override { return target_->Path(); }
+  const FileIdentity& Identity() const override { return target_->Identity(); }
+  bool ChangedWhileRead() const override { return target_->ChangedWhileRead(); }
+
+ protected:
+  ReadableFile& Target() { return *target_; }
+
+ private:
+  std::unique_ptr<ReadableFile> target_;
+};
+
+class WritableFileWrapper : public WritableFile {
+ public:
+  explicit WritableFileWrapper(std::unique_ptr<WritableFile> target) : target_(std::move(target)) {}
+
+  void Write(const void* data, size_t count) override { target_->Write(data, count); }
+  void Sync() override { target_->Sync(); }
+  void Commit() override { target_->Commit(); }
+
+ private:
+  std::unique_ptr<WritableFile> target_;
 };
 
 }  // namespace morvalin

@@ -20,36 +20,80 @@ using FileHandle = int;
 inline constexpr FileHandle kNoFileHandle = -1;
 #endif
 
+// A file opened for reading, as the Env hands it out: TFileStream, or a
+// test's wrapper around one that makes a read fail or the file change.
+// Reads are large (tens of KiB and more), so one virtual call per read
+// costs nothing next to the system call behind it.
+class ReadableFile {
+ public:
+  virtual ~ReadableFile() = default;
+
+  virtual int64_t Size() const = 0;
+  virtual int64_t Position() const = 0;
+  virtual void SetPosition(int64_t position) = 0;
+  // Reads up to `count` bytes at the current position; returns how many were
+  // read, 0 only at the end of the file.
+  virtual size_t Read(void* buffer, size_t count) = 0;
+  // Tells the system that `length` bytes from `offset` will be read soon.
+  // Only a hint: nothing fails.
+  virtual void WillRead(int64_t offset, int64_t length) const = 0;
+
+  virtual const std::string& Path() const = 0;
+  // The file as it was when opened (links followed), from the open file.
+  virtual const FileIdentity& Identity() const = 0;
+  // True once a read that reached the end found the file changed since it
+  // was opened.
+  virtual bool ChangedWhileRead() const = 0;
+};
+
+// A file being replaced whole, as the Env hands it out: TAtomicFileWriter, or
+// a test's wrapper around one. Until Commit succeeds the old file stays as
+// it was; destroyed without Commit, the new content is dropped.
+class WritableFile {
+ public:
+  virtual ~WritableFile() = default;
+
+  // EWriteError when a write stops making progress (disk full).
+  virtual void Write(const void* data, size_t count) = 0;
+  // Flushes what was written to the disk, which may only then find that it
+  // is full. EWriteError; nothing is replaced yet.
+  virtual void Sync() = 0;
+  // Syncs when that was not done yet, then puts the new content in place of
+  // the old. EFCreateError when the system refuses the replacement (the old
+  // file stays); EWriteError when the replacement, made, cannot be flushed.
+  virtual void Commit() = 0;
+};
+
 // A file opened for reading. Other readers may share it; a writer may not
 // (advisory locks, so another instance of this program respects it).
 // Throws EFOpenError when the file cannot be opened, EReadError when a read
 // fails. Only regular files (and links to them) can be opened.
-class TFileStream {
+class TFileStream final : public ReadableFile {
  public:
   explicit TFileStream(const std::string& path);
-  ~TFileStream();
+  ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
-  int64_t Size() const;
-  int64_t Position() const { return position_; }
-  void SetPosition(int64_t position);
+  int64_t Size() const override;
+  int64_t Position() const override { return position_; }
+  void SetPosition(int64_t position) override;
 
   // Reads up to `count` bytes at the current position; returns how many were
   // read, 0 only at the end of the file. Retries short reads and EINTR.
-  size_t Read(void* buffer, size_t count);
+  size_t Read(void* buffer, size_t count) override;
   // Tells the system that `length` bytes from `offset` will be read soon, so
   // that it may start reading them now, in the order of such calls. Only a
   // hint: nothing fails, and where the system takes none, nothing happens.
-  void WillRead(int64_t offset, int64_t length) const;
+  void WillRead(int64_t offset, int64_t length) const override;
 
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const override { return path_; }
   // The file as it was when opened (links followed).
-  const FileIdentity& Identity() const { return identity_; }
+  const FileIdentity& Identity() const override { return identity_; }
   // True once a read that reached the end found the file's size or
   // modification time changed since it was opened: what was read may mix
   // old and new content.
-  bool ChangedWhileRead() const { return changedWhileRead_; }
+  bool ChangedWhileRead() const override { return changedWhileRead_; }
 
  private:
   // Looks at the file again at the end of a read.
@@ -69,7 +113,8 @@ class TFileStream {
 void CheckCanReplace(const std::string& path);
 
 // Replaces a file whole: writes a temporary file in the same folder and, on
-// Commit, flushes it and renames it over the target. Until Commit succeeds
+// Commit, flushes it (Sync) and renames it over the target, then flushes the
+// folder so that the rename lasts too. Until Commit succeeds
 // the old file is untouched; a writer destroyed without Commit removes its
 // temporary file.
 // Only a regular file is replaced, or the regular file a link leads to;
@@ -77,17 +122,18 @@ void CheckCanReplace(const std::string& path);
 // files that killed writers left behind are removed.
 //   - EFCreateError: the folder is not writable, the target is read-only,
 //     is not a regular file, or another instance holds it.
-//   - EWriteError: a write stops making progress (disk full), with the file
-//     and the reason.
-class TAtomicFileWriter {
+//   - EWriteError: a write stops making progress (disk full), or a flush
+//     fails, with the file and the reason.
+class TAtomicFileWriter final : public WritableFile {
  public:
   explicit TAtomicFileWriter(const std::string& path);
-  ~TAtomicFileWriter();
+  ~TAtomicFileWriter() override;
   TAtomicFileWriter(const TAtomicFileWriter&) = delete;
   TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
 
-  void Write(const void* data, size_t count);
-  void Commit();
+  void Write(const void* data, size_t count) override;
+  void Sync() override;
+  void Commit() override;
 
  private:
   std::string shownName_;  // the name the caller gave, made absolute
@@ -95,6 +141,7 @@ class TAtomicFileWriter {
   std::string tempPath_;
   FileHandle fd_ = kNoFileHandle;
   FileHandle targetLockFd_ = kNoFileHandle;
+  bool synced_ = false;
   bool committed_ = false;
 };
 

@@ -10,6 +10,17 @@ namespace morvalin {
 // blanks, control characters and full stops removed.
 std::string SystemErrorText(int code);
 
+// What the system answered when a call failed: its code (an errno value on
+// POSIX, the system error code on Windows) and its text, carried together
+// up to whoever tells the user. Code 0: the call did not fail.
+struct SystemFailure {
+  int code = 0;
+  std::string text;
+
+  static SystemFailure Of(int failedWith) { return {failedWith, SystemErrorText(failedWith)}; }
+  explicit operator bool() const { return code != 0; }
+};
+
 // `text` without its trailing blanks, control characters and full stops.
 std::string TrimErrorText(std::string text);
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/system_error.h"
+
 namespace morvalin {
 
 // What the user calls the trash on this system, for the program's own
@@ -13,8 +15,17 @@ inline constexpr const char* kTrashName = "recycle bin";
 inline constexpr const char* kTrashName = "trash";
 #endif
 
-// True when `path`, links followed, names something that is not a folder.
-bool FileExistsFollowingLinks(const std::string& path);
+// Whether a path names a file, as far as the system could tell.
+struct FileExistence {
+  bool exists = false;
+  // Why the system could not tell (a name too long, access denied on the
+  // way, an input/output error); empty when it answered.
+  SystemFailure failure;
+};
+
+// Whether `path`, links followed, names something that is not a folder. A
+// path of any length.
+FileExistence FileExistsFollowingLinks(const std::string& path);
 
 // Why a file stays where it is, in the words the user is shown.
 inline constexpr const char* kOutsideFolderReason = "it lies outside the chosen folder";

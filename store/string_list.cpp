@@ -8,7 +8,6 @@
 #include "platform/code_page.h"
 #include "platform/collation.h"
 #include "platform/errors.h"
-#include "platform/file_stream.h"
 #include "platform/system_error.h"
 #include "store/list_file_codec.h"
 
@@ -137,8 +136,9 @@ void TStringList::Assign(const TStringList& source) {
   duplicates_ = source.duplicates_;
 }
 
-void TStringList::LoadFromFile(const std::string& fileName) {
-  TFileStream stream(fileName);
+void TStringList::LoadFromFile(const std::string& fileName, Env& env) {
+  const std::unique_ptr<ReadableFile> file = env.NewReadableFile(fileName);
+  ReadableFile& stream = *file;
   std::vector<std::string> lines;
   try {
     // Bytes a short read does not deliver stay NUL and so end the text.
@@ -163,11 +163,12 @@ void TStringList::LoadFromFile(const std::string& fileName) {
   lines_ = std::move(loaded.lines_);
 }
 
-void TStringList::SaveToFile(const std::string& fileName) const {
+void TStringList::SaveToFile(const std::string& fileName, Env& env) const {
   const std::string bytes = EncodeListFileText(JoinLines(lines_));
-  TAtomicFileWriter writer(fileName);
-  if (!bytes.empty()) writer.Write(bytes.data(), bytes.size());
-  writer.Commit();
+  const std::unique_ptr<WritableFile> writer = env.NewWritableFile(fileName);
+  if (!bytes.empty()) writer->Write(bytes.data(), bytes.size());
+  writer->Sync();
+  writer->Commit();
 }
 
 void SortUnique(TStringList& list) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/env.h"
+
 namespace morvalin {
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
@@ -33,15 +35,15 @@ class TStringList {
   int IndexOf(std::string_view text) const;
   void Sort();
   void Assign(const TStringList& source);
-  void Clear() { lines_.clear(); }
 
   // Replaces the lines with those of the file (byte-order mark, strict UTF-8,
   // UTF-16 of both byte orders, the code page). EFOpenError when it cannot be
-  // opened.
-  void LoadFromFile(const std::string& fileName);
+  // opened. The file is opened through `env`.
+  void LoadFromFile(const std::string& fileName, Env& env = Env::Default());
   // Writes every line followed by CR LF in the code page, replacing the file
-  // whole. EFCreateError / EWriteError; the old file survives a failure.
-  void SaveToFile(const std::string& fileName) const;
+  // whole through `env`. EFCreateError / EWriteError; the old file survives a
+  // failure of the write and of the flush.
+  void SaveToFile(const std::string& fileName, Env& env = Env::Default()) const;
 
  private:
   std::vector<std::string> lines_;

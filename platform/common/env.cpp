@@ -1,11 +1,26 @@
 #include "platform/env.h"
 
+#include "platform/file_size.h"
+
 namespace morvalin {
 
 namespace {
 
 class RealEnv final : public Env {
  public:
+  std::unique_ptr<ReadableFile> NewReadableFile(const std::string& path) override {
+    return std::make_unique<TFileStream>(path);
+  }
+  std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override {
+    return std::make_unique<TAtomicFileWriter>(path);
+  }
+  void CheckCanReplace(const std::string& path) override { morvalin::CheckCanReplace(path); }
+  uint64_t FileSizeOrZero(const std::string& path) override {
+    return morvalin::FileSizeOrZero(path);
+  }
+  DiskKind DiskKindOf(const std::string& folder) override { return morvalin::DiskKindOf(folder); }
+  bool FileLooksCached(const std::string& path) override { return morvalin::FileLooksCached(path); }
+
   std::optional<FileIdentity> IdentifyPath(const std::string& path, std::string& error) override {
     return morvalin::IdentifyPath(path, error);
   }
@@ -13,7 +28,7 @@ class RealEnv final : public Env {
                           std::string& error) override {
     return morvalin::PlaceInFolder(path, folder, error);
   }
-  bool FileExistsFollowingLinks(const std::string& path) override {
+  FileExistence FileExistsFollowingLinks(const std::string& path) override {
     return morvalin::FileExistsFollowingLinks(path);
   }
   TrashResult MoveToTrash(const std::string& path) override { return morvalin::MoveToTrash(path); }

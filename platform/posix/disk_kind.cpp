@@ -62,8 +62,12 @@ int ReadFlag(const std::string& path) {
 }  // namespace
 
 DiskKind DiskKindOf(const std::string& folder) {
+  const int fd = posix::OpenAnyLength(folder, O_PATH | O_CLOEXEC);
+  if (fd < 0) return DiskKind::Unknown;
   struct stat info {};
-  if (stat(folder.c_str(), &info) != 0) return DiskKind::Unknown;
+  const bool known = fstat(fd, &info) == 0;
+  close(fd);
+  if (!known) return DiskKind::Unknown;
   // The block device of the file system; a partition keeps its disk's queue
   // one level up.
   const std::string device = "/sys/dev/block/" + std::to_string(major(info.st_dev)) + ":" +

@@ -308,9 +308,31 @@ void TAtomicFileWriter::Write(const void* data, size_t count) {
   }
 }
 
-void TAtomicFileWriter::Commit() {
+void TAtomicFileWriter::Sync() {
+  if (synced_) return;
   // A file system may only find out at the flush that the disk is full.
   if (fsync(fd_) != 0) throw EWriteError(shownName_, SystemErrorText(errno));
+  synced_ = true;
+}
+
+namespace {
+
+// Flushes the folder's entries, so that a rename in it survives a crash.
+// 0, or the errno of a failed flush. A folder we cannot open for reading,
+// or a file system that cannot flush folders, has nothing more to offer.
+int SyncFolder(const std::string& folder) {
+  const int fd = posix::OpenAnyLength(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  int error = fsync(fd) == 0 ? 0 : errno;
+  if (error == EINVAL || error == EROFS) error = 0;
+  close(fd);
+  return error;
+}
+
+}  // namespace
+
+void TAtomicFileWriter::Commit() {
+  Sync();
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) throw EWriteError(shownName_, SystemErrorText(errno));
@@ -318,12 +340,11 @@ void TAtomicFileWriter::Commit() {
     throw EFCreateError(shownName_, SystemErrorText(errno));
   }
   committed_ = true;
-  // Make the rename itself durable.
-  const int folder = posix::OpenAnyLength(FolderPartOf(path_), O_RDONLY | O_DIRECTORY);
-  if (folder >= 0) {
-    fsync(folder);
-    close(folder);
-  }
+  // The rename itself made lasting. A flush that fails is reported, not
+  // passed over: the new content, itself flushed above, is in place, but
+  // whether the rename survives a crash is not known.
+  if (const int error = SyncFolder(FolderPartOf(path_)); error != 0)
+    throw EWriteError(shownName_, SystemErrorText(error));
 }
 
 }  // namespace morvalin

@@ -1,13 +1,33 @@
 #include "platform/trash.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/any_length_path.h"
 
 namespace morvalin {
 
-bool FileExistsFollowingLinks(const std::string& path) {
+FileExistence FileExistsFollowingLinks(const std::string& path) {
+  const int fd = posix::OpenAnyLength(path, O_PATH | O_CLOEXEC);
+  if (fd < 0) {
+    // Missing, or a link that leads nowhere: no file. Anything else is the
+    // system failing to tell.
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return {false, SystemFailure::Of(errno)};
+  }
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  FileExistence result;
+  if (fstat(fd, &info) != 0) {
+    result.failure = SystemFailure::Of(errno);
+  } else {
+    result.exists = !S_ISDIR(info.st_mode);
+  }
+  close(fd);
+  return result;
 }
 
 TrashResult MoveToTrash(const std::string& path) {

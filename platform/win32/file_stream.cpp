@@ -151,8 +151,14 @@ void TAtomicFileWriter::Write(const void* data, size_t count) {
   }
 }
 
-void TAtomicFileWriter::Commit() {
+void TAtomicFileWriter::Sync() {
+  if (synced_) return;
   if (!FlushFileBuffers(fd_)) throw EWriteError(path_, LastErrorText());
+  synced_ = true;
+}
+
+void TAtomicFileWriter::Commit() {
+  Sync();
   CloseFileHandle(fd_);
   // Our own hold on the old file would stop the replacement.
   CloseFileHandle(targetLockFd_);

@@ -105,19 +105,21 @@ RecycleBinFacts RecycleBinFactsFor(const std::wstring& path) {
 
 }  // namespace
 
-bool FileExistsFollowingLinks(const std::string& path) {
+FileExistence FileExistsFollowingLinks(const std::string& path) {
   const std::wstring wide = win32::Widen(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
         error == ERROR_INVALID_NAME)
-      return false;
-    return ListedAsFile(wide);
+      return {};
+    // A file held open without sharing still shows in its folder's listing.
+    if (ListedAsFile(wide)) return {true, {}};
+    return {false, SystemFailure::Of(static_cast<int>(error))};
   }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
-  if ((attributes & kReparsePoint) == 0) return true;
-  return LinkTargetExists(wide);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {};
+  if ((attributes & kReparsePoint) == 0) return {true, {}};
+  return {LinkTargetExists(wide), {}};
 }
 
 std::optional<std::string> RecycleRefusal(const RecycleBinFacts& facts) {

@@ -1,7 +1,6 @@
 #include "scan/batch/digest_jobs.h"
 
 #include "platform/errors.h"
-#include "platform/file_stream.h"
 #include "platform/system_error.h"
 #include "scan/digest/get_file_hash.h"
 #include "scan/digest/id_hash_message_digest.h"
@@ -15,7 +14,7 @@ namespace {
 // to go on and reports the progress of each.
 class JobFileStream final : public TIdStream {
  public:
-  JobFileStream(TFileStream& file, DigestJobs& jobs) : file_(file), stream_(file), jobs_(jobs) {}
+  JobFileStream(ReadableFile& file, DigestJobs& jobs) : file_(file), stream_(file), jobs_(jobs) {}
 
   int64_t Size() const override { return stream_.Size(); }
   int64_t Position() const override { return stream_.Position(); }
@@ -37,24 +36,24 @@ class JobFileStream final : public TIdStream {
   }
 
  private:
-  TFileStream& file_;
+  ReadableFile& file_;
   TIdFileStream stream_;
   DigestJobs& jobs_;
 };
 
 }  // namespace
 
-void DigestJobsOneAtATime(DigestJobs& jobs) {
+void DigestJobsOneAtATime(DigestJobs& jobs, Env& env) {
   TIdHashMessageDigest5 engine;  // one engine, and its read buffer, for every file
   size_t index = 0;
   std::string path;
   while (jobs.Take(index, path, false)) {
     try {
-      TFileStream file(path);
-      JobFileStream stream(file, jobs);
+      const std::unique_ptr<ReadableFile> file = env.NewReadableFile(path);
+      JobFileStream stream(*file, jobs);
       std::string digest = GetStreamHash(engine, stream);
       const bool grew = stream.GrewPastItsSize();
-      jobs.Finish(index, {std::move(digest), file.Identity(), grew || file.ChangedWhileRead()});
+      jobs.Finish(index, {std::move(digest), file->Identity(), grew || file->ChangedWhileRead()});
     } catch (...) {
       jobs.Fail(index, std::current_exception());
     }

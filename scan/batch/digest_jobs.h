@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/env.h"
 #include "platform/file_identity.h"
 
 namespace morvalin {
@@ -46,12 +47,11 @@ class DigestJobs {
   virtual void BytesRead(size_t count) = 0;
 };
 
-// Size of each read request of the batch digests.
-inline constexpr size_t kDigestReadSize = 1 << 20;
-
 // One file at a time through the digest engine (TIdHashMessageDigest5), in
-// its large reads, asking MayRead before each one. Runs until `jobs` has no
-// more files. Never throws: each file's error goes to Fail.
-void DigestJobsOneAtATime(DigestJobs& jobs);
+// the engine's own large reads, asking MayRead before each one; files are
+// opened through `env`. Runs until `jobs` has no more files. Never throws:
+// each file's error goes to Fail. What every reading order falls back to
+// where lanes cannot run (see DigestsOneAtATime).
+void DigestJobsOneAtATime(DigestJobs& jobs, Env& env = Env::Default());
 
 }  // namespace morvalin

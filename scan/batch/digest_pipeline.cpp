@@ -6,61 +6,39 @@
 #include <utility>
 
 #include "platform/errors.h"
-#include "platform/file_size.h"
-#include "platform/processor_cores.h"
 
 namespace morvalin {
 
-ReadOrder ReadOrderFor(DiskKind kind) {
-  return kind == DiskKind::SolidState ? ReadOrder::ManyFilesAtOnce : ReadOrder::OneFileAfterAnother;
-}
-
-ReadOrder ReadOrderFor(DiskKind kind, const TStringList& files,
-                       const std::function<bool(const std::string&)>& looksCached) {
-  constexpr size_t kFilesAsked = 8;
-  const auto count = static_cast<size_t>(files.Count());
-  const ReadOrder order = ReadOrderFor(kind);
-  if (order == ReadOrder::ManyFilesAtOnce || count == 0) return order;
-  // The first, the last and the ones between: a tree read lately is in
-  // memory whole, while one too large for memory has lost its start.
-  const size_t asked = std::min(kFilesAsked, count);
-  for (size_t k = 0; k < asked; ++k) {
-    const size_t index = asked == 1 ? 0 : k * (count - 1) / (asked - 1);
-    if (!looksCached(files[static_cast<int>(index)])) return order;
-  }
-  return ReadOrder::ManyFilesAtOnce;
-}
-
 DigestPipeline::DigestPipeline(const TStringList& files, CommandMonitor& monitor,
-                               PipelineOptions options)
-    : files_(files), monitor_(monitor), options_(std::move(options)) {
+                               PipelineOptions options, Env& env)
+    : files_(files), monitor_(monitor), env_(env), options_(std::move(options)) {
   const auto count = static_cast<size_t>(files.Count());
   sizes_.reserve(count);
   uint64_t total = 0;
   for (const std::string& path : files.Lines()) {
-    sizes_.push_back(FileSizeOrZero(path));
+    sizes_.push_back(env_.FileSizeOrZero(path));
     total += sizes_.back();
   }
   slots_.resize(count);
   monitor_.StartDigesting(count, total);
 
-  const unsigned asked = options_.workers != 0 ? options_.workers : UsableCores();
-  const auto workers = static_cast<unsigned>(
-      std::min<size_t>(std::clamp(asked, 1u, 64u), std::max<size_t>(count, 1)));
   if (!options_.worker && options_.order == ReadOrder::OneFileAfterAnother) {
+    const unsigned workers =
+        DigestWorkerCount(options_.workers, !DigestsOneAtATime(options_.kernel), count);
     threads_.emplace_back([this, workers] {
       ReadAheadOptions readAhead;
       readAhead.kernel = options_.kernel;
-      readAhead.digestWorkers = options_.workers != 0 ? workers : 0;
+      readAhead.digestWorkers = workers;
       readAhead.poolBytes = options_.readPoolBytes;
       readAhead.onRead = options_.onRead;
-      DigestJobsReadAhead(*this, readAhead);
+      DigestJobsReadAhead(*this, readAhead, env_);
     });
     return;
   }
+  const unsigned workers = DigestWorkerCount(options_.workers, false, count);
   if (!options_.worker) {
-    options_.worker = [kernel = options_.kernel](DigestJobs& jobs) {
-      DigestJobsMultiBuffer(jobs, kernel);
+    options_.worker = [kernel = options_.kernel, &env = env_](DigestJobs& jobs) {
+      DigestJobsMultiBuffer(jobs, kernel, env);
     };
   }
   threads_.reserve(workers);

@@ -12,37 +12,18 @@
 #include <thread>
 #include <vector>
 
-#include "platform/disk_kind.h"
+#include "platform/env.h"
 #include "scan/batch/digest_jobs.h"
 #include "scan/batch/multi_md5.h"
 #include "scan/batch/read_ahead.h"
+#include "scan/batch/read_order.h"
 #include "scan/command_monitor.h"
 #include "store/string_list.h"
 
 namespace morvalin {
 
-// How the files of a command are read.
-enum class ReadOrder {
-  // One reader takes the files one after another, each in long requests,
-  // and the digest workers take what it read from memory: a rotating disk,
-  // or one whose kind cannot be told.
-  OneFileAfterAnother,
-  // Each digest worker reads the files of its lanes itself, many at once: a
-  // disk without seek penalty.
-  ManyFilesAtOnce,
-};
-
-// The reading order for a disk of the given kind.
-ReadOrder ReadOrderFor(DiskKind kind);
-// The same when the kind was only asked of the system: files already in
-// memory, judged by a few spread over the list (`looksCached`), are read
-// many at once, as one file after another gains nothing there.
-ReadOrder ReadOrderFor(
-    DiskKind kind, const TStringList& files,
-    const std::function<bool(const std::string&)>& looksCached = FileLooksCached);
-
 struct PipelineOptions {
-  unsigned workers = 0;  // digest workers; 0: one per core (but the reader's)
+  unsigned workers = 0;  // digest workers; 0: as DigestWorkerCount chooses
   ReadOrder order = ReadOrder::OneFileAfterAnother;
   Md5Kernel kernel = FastestMd5Kernel();
   uint64_t readPoolBytes = kReadPoolBytes;     // OneFileAfterAnother: memory for what is read ahead
@@ -56,9 +37,11 @@ struct PipelineOptions {
 
 class DigestPipeline : private DigestJobs {
  public:
-  // Starts digesting `files` (which must outlive the pipeline). Reports file
-  // and byte counts to `monitor` and stops reading once it is cancelled.
-  DigestPipeline(const TStringList& files, CommandMonitor& monitor, PipelineOptions options);
+  // Starts digesting `files` (which must outlive the pipeline), opening and
+  // sizing them through `env` (which must outlive it too). Reports file and
+  // byte counts to `monitor` and stops reading once it is cancelled.
+  DigestPipeline(const TStringList& files, CommandMonitor& monitor, PipelineOptions options,
+                 Env& env = Env::Default());
   // Stops the workers (abandoning what they have in hand) and waits for them.
   ~DigestPipeline() override;
   DigestPipeline(const DigestPipeline&) = delete;
@@ -94,6 +77,7 @@ class DigestPipeline : private DigestJobs {
 
   const TStringList& files_;
   CommandMonitor& monitor_;
+  Env& env_;
   PipelineOptions options_;
   std::vector<uint64_t> sizes_;
 

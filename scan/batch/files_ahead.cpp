@@ -21,7 +21,7 @@ void FilesAhead::Open(FileToRead& file) {
   file.openError = nullptr;
   file.hintedTo = 0;
   try {
-    file.stream = std::make_unique<TFileStream>(path_);
+    file.stream = env_.NewReadableFile(path_);
   } catch (...) {
     file.openError = std::current_exception();
   }

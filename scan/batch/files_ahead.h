@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/file_stream.h"
+#include "platform/env.h"
 #include "scan/batch/digest_jobs.h"
 
 namespace morvalin {
@@ -33,16 +33,17 @@ struct ReadHint {
 
 struct FileToRead {
   size_t index = 0;
-  std::unique_ptr<TFileStream> stream;  // null when the open failed
+  std::unique_ptr<ReadableFile> stream;  // null when the open failed
   std::exception_ptr openError;
   int64_t hintedTo = 0;  // bytes from the start told to the system
 };
 
 class FilesAhead {
  public:
-  // `onHint` is called after each hint (for tests of the order).
-  FilesAhead(DigestJobs& jobs, std::function<void(const ReadHint&)> onHint)
-      : jobs_(jobs), onHint_(std::move(onHint)) {}
+  // Files are opened through `env`; `onHint` is called after each hint (for
+  // tests of the order).
+  FilesAhead(DigestJobs& jobs, Env& env, std::function<void(const ReadHint&)> onHint)
+      : jobs_(jobs), env_(env), onHint_(std::move(onHint)) {}
   // Fails the files still taken ahead with ECancelled: a file taken always
   // gets its result.
   ~FilesAhead();
@@ -79,6 +80,7 @@ class FilesAhead {
   int64_t HintTo(FileToRead& file, int64_t bytes);
 
   DigestJobs& jobs_;
+  Env& env_;
   const std::function<void(const ReadHint&)> onHint_;
   std::deque<FileToRead> files_;
   std::string path_;

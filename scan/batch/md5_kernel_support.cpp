@@ -107,7 +107,7 @@ size_t Md5LaneReadSize(Md5Kernel kernel) {
   constexpr size_t kAllLanes = 2 << 20;  // the copies from the page cache stay in cache
   constexpr size_t kSmallest = 64 << 10;
   const size_t share = kAllLanes / Md5KernelLanes(kernel);
-  return std::max(kSmallest, std::min(kDigestReadSize, share)) / 64 * 64;
+  return std::max(kSmallest, std::min(kLongestLaneRead, share)) / 64 * 64;
 }
 
 }  // namespace morvalin

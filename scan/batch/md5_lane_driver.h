@@ -33,6 +33,9 @@ enum class Md5Kernel;
 // narrower ones take over as the last messages finish. Empty for the
 // one-stream kernel and where the SIMD kernels are not built.
 std::span<const Md5LaneWidth> Md5KernelLaneWidths(Md5Kernel kernel);
+// The family to run for `kernel` here: empty also where this processor
+// lacks the kernel. Empty means one file at a time through the engine.
+std::span<const Md5LaneWidth> Md5LanesToRun(Md5Kernel kernel);
 
 enum class Md5LaneNext {
   More,      // the segment holds the message's next blocks

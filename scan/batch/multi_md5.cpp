@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "platform/errors.h"
-#include "platform/file_stream.h"
 #include "scan/batch/md5_lane_driver.h"
 #include "scan/batch/md5_lanes.h"
 #include "scan/digest/hex_text.h"
@@ -39,6 +38,12 @@ std::span<const Md5LaneWidth> Md5KernelLaneWidths(Md5Kernel kernel) {
   return {};
 }
 
+std::span<const Md5LaneWidth> Md5LanesToRun(Md5Kernel kernel) {
+  return Md5KernelSupported(kernel) ? Md5KernelLaneWidths(kernel) : std::span<const Md5LaneWidth>();
+}
+
+bool DigestsOneAtATime(Md5Kernel kernel) { return Md5LanesToRun(kernel).empty(); }
+
 namespace {
 
 // Messages from the files of a job list. Each lane reads its file in large
@@ -46,8 +51,8 @@ namespace {
 // digests.
 class FileLanes {
  public:
-  FileLanes(DigestJobs& jobs, size_t lanes, size_t readSize)
-      : jobs_(jobs), readSize_(readSize), lanes_(lanes) {
+  FileLanes(DigestJobs& jobs, Env& env, size_t lanes, size_t readSize)
+      : jobs_(jobs), env_(env), readSize_(readSize), lanes_(lanes) {
     // Room behind a full buffer for the final blocks.
     for (Lane& lane : lanes_) lane.buffer = std::make_unique<uint8_t[]>(readSize_ + 128);
   }
@@ -58,7 +63,7 @@ class FileLanes {
       ++holding_;
       lane.holding = true;
       try {
-        lane.file.emplace(path_);
+        lane.file = env_.NewReadableFile(path_);
         lane.length = 0;
         lane.ended = false;
         Read(lane, segment);
@@ -102,7 +107,7 @@ class FileLanes {
  private:
   struct Lane {
     std::unique_ptr<uint8_t[]> buffer;
-    std::optional<TFileStream> file;
+    std::unique_ptr<ReadableFile> file;
     size_t index = 0;
     bool holding = false;  // taken and neither finished nor failed
     bool ended = false;    // the final blocks are in the buffer
@@ -142,6 +147,7 @@ class FileLanes {
   }
 
   DigestJobs& jobs_;
+  Env& env_;
   const size_t readSize_;
   std::vector<Lane> lanes_;
   std::string path_;
@@ -151,17 +157,16 @@ class FileLanes {
 
 }  // namespace
 
-void DigestJobsMultiBuffer(DigestJobs& jobs, Md5Kernel kernel, size_t laneReadSize) {
-  const std::span<const Md5LaneWidth> widths =
-      Md5KernelSupported(kernel) ? Md5KernelLaneWidths(kernel) : std::span<const Md5LaneWidth>();
-  if (widths.empty()) return DigestJobsOneAtATime(jobs);
+void DigestJobsMultiBuffer(DigestJobs& jobs, Md5Kernel kernel, size_t laneReadSize, Env& env) {
+  const std::span<const Md5LaneWidth> widths = Md5LanesToRun(kernel);
+  if (widths.empty()) return DigestJobsOneAtATime(jobs, env);
   laneReadSize = std::max<size_t>(64, laneReadSize / 64 * 64);
   std::optional<FileLanes> lanes;
   try {
-    lanes.emplace(jobs, widths.front().lanes, laneReadSize);
+    lanes.emplace(jobs, env, widths.front().lanes, laneReadSize);
   } catch (...) {
     // No memory for the lanes' buffers: one file at a time needs less.
-    return DigestJobsOneAtATime(jobs);
+    return DigestJobsOneAtATime(jobs, env);
   }
   try {
     RunMd5Lanes(widths, *lanes);

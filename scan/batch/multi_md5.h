@@ -34,6 +34,13 @@ const char* Md5KernelName(Md5Kernel kernel);
 // How many messages the kernel digests at once.
 size_t Md5KernelLanes(Md5Kernel kernel);
 
+// Whether files are digested one at a time through the engine instead of in
+// lanes: for the one-stream kernel and for a kernel this processor lacks.
+// Every reading order falls back to that alike.
+bool DigestsOneAtATime(Md5Kernel kernel);
+
+// The longest read request of a lane; a kernel of few lanes reads this much.
+inline constexpr size_t kLongestLaneRead = 1 << 20;
 // Size of each lane's read requests: the lanes' buffers together fit in a
 // core's cache (2 MiB), whatever the files' sizes.
 size_t Md5LaneReadSize(Md5Kernel kernel);
@@ -43,11 +50,12 @@ size_t Md5LaneReadSize(Md5Kernel kernel);
 // multiple of 64). Files are taken one at a time as lanes free up; they may
 // finish in another order. A file that cannot be opened or read is failed
 // alone; when MayRead answers false, every file in hand is failed with
-// ECancelled and no further file is taken. Never throws. OneStream, and a
-// kernel this processor does not support, digest one file at a time.
-void DigestJobsMultiBuffer(DigestJobs& jobs, Md5Kernel kernel, size_t laneReadSize);
-inline void DigestJobsMultiBuffer(DigestJobs& jobs, Md5Kernel kernel) {
-  DigestJobsMultiBuffer(jobs, kernel, Md5LaneReadSize(kernel));
+// ECancelled and no further file is taken. Never throws. Files are opened
+// through `env`. Where DigestsOneAtATime, one file at a time.
+void DigestJobsMultiBuffer(DigestJobs& jobs, Md5Kernel kernel, size_t laneReadSize,
+                           Env& env = Env::Default());
+inline void DigestJobsMultiBuffer(DigestJobs& jobs, Md5Kernel kernel, Env& env = Env::Default()) {
+  DigestJobsMultiBuffer(jobs, kernel, Md5LaneReadSize(kernel), env);
 }
 
 }  // namespace morvalin

@@ -14,11 +14,10 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/file_stream.h"
-#include "platform/processor_cores.h"
 #include "platform/read_buffer.h"
 #include "scan/batch/files_ahead.h"
 #include "scan/batch/md5_lane_driver.h"
+#include "scan/batch/read_order.h"
 #include "scan/digest/hex_text.h"
 #include "scan/digest/md_padding.h"
 
@@ -58,9 +57,10 @@ struct Entry {
 
 class ReadAhead {
  public:
-  ReadAhead(DigestJobs& jobs, const ReadAheadOptions& options, unsigned digestWorkers,
+  ReadAhead(DigestJobs& jobs, Env& env, const ReadAheadOptions& options, unsigned digestWorkers,
             size_t lanesPerWorker)
       : jobs_(jobs),
+        env_(env),
         options_(options),
         bufferBytes_(BufferBytes(options.poolBytes)),
         pool_(BufferCount(options.poolBytes, bufferBytes_) * bufferBytes_) {
@@ -76,7 +76,7 @@ class ReadAhead {
   void Read() {
     Fill fill;
     {
-      FilesAhead ahead(jobs_, options_.onHint);
+      FilesAhead ahead(jobs_, env_, options_.onHint);
       FileToRead file;
       // Waiting for room ahead of the command, the reader brings nothing
       // until the lanes bring the command further.
@@ -245,7 +245,7 @@ class ReadAhead {
     bool published = false;
     try {
       if (toRead.openError) std::rethrow_exception(toRead.openError);
-      TFileStream& file = *toRead.stream;
+      ReadableFile& file = *toRead.stream;
       entry = AcquireEntry(index);
       uint64_t length = 0;
       for (bool ended = false; !ended;) {
@@ -404,6 +404,7 @@ class ReadAhead {
   }
 
   DigestJobs& jobs_;
+  Env& env_;
   const ReadAheadOptions& options_;
   const size_t bufferBytes_;
   ReadBuffer pool_;
@@ -442,34 +443,31 @@ void JoinAll(std::vector<std::thread>& threads) {
 
 }  // namespace
 
-void DigestJobsReadAhead(DigestJobs& jobs, const ReadAheadOptions& options) {
-  const std::span<const Md5LaneWidth> widths = Md5KernelSupported(options.kernel)
-                                                   ? Md5KernelLaneWidths(options.kernel)
-                                                   : std::span<const Md5LaneWidth>();
-  const unsigned cores = UsableCores();
-  const unsigned workers = std::max(1u, options.digestWorkers != 0 ? options.digestWorkers
-                                        : widths.empty()           ? cores
-                                                                   : cores - 1);
+void DigestJobsReadAhead(DigestJobs& jobs, const ReadAheadOptions& options, Env& env) {
+  const std::span<const Md5LaneWidth> widths = Md5LanesToRun(options.kernel);
+  // Without lanes, every worker reads its own file; with them, the reader
+  // keeps a core busy copying what it reads when the files are cached.
+  const unsigned workers = DigestWorkerCount(options.digestWorkers, !widths.empty());
   if (widths.empty()) {
     std::vector<std::thread> others =
-        StartThreads(workers - 1, [&] { DigestJobsOneAtATime(jobs); });
-    DigestJobsOneAtATime(jobs);
+        StartThreads(workers - 1, [&] { DigestJobsOneAtATime(jobs, env); });
+    DigestJobsOneAtATime(jobs, env);
     return JoinAll(others);
   }
 
   std::optional<ReadAhead> shared;
   try {
-    shared.emplace(jobs, options, workers, widths.front().lanes);
+    shared.emplace(jobs, env, options, workers, widths.front().lanes);
   } catch (...) {
     // No memory for the pool: one file at a time needs little.
-    return DigestJobsOneAtATime(jobs);
+    return DigestJobsOneAtATime(jobs, env);
   }
   ReadAhead& readAhead = *shared;
   std::vector<std::thread> digesters = StartThreads(workers, [&] {
     ReadAhead::Lanes lanes(readAhead);
     RunMd5Lanes(widths, lanes);
   });
-  if (digesters.empty()) return DigestJobsOneAtATime(jobs);
+  if (digesters.empty()) return DigestJobsOneAtATime(jobs, env);
   readAhead.Read();
   JoinAll(digesters);
   readAhead.FailUntaken();

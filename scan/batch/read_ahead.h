@@ -32,8 +32,7 @@ struct ReadRecord {
 
 struct ReadAheadOptions {
   Md5Kernel kernel = Md5Kernel::OneStream;
-  // 0: one per core but the reader's, which copies what it reads at the
-  // speed of memory when the files are cached.
+  // 0: as DigestWorkerCount chooses beside a reader.
   unsigned digestWorkers = 0;
   uint64_t poolBytes = kReadPoolBytes;
   // Called by the reader after each read request (for tests of the order).
@@ -49,9 +48,10 @@ struct ReadAheadOptions {
 // every file taken and not yet digested is failed with ECancelled. Results
 // may come in another order than the files were taken. Never throws.
 //
-// A kernel without lanes (one stream, or one this processor lacks) digests
-// through the engine instead, each of the digest workers reading its own
-// file.
-void DigestJobsReadAhead(DigestJobs& jobs, const ReadAheadOptions& options);
+// Files are opened through `env`. Where DigestsOneAtATime, the files are
+// digested one at a time instead, each of the digest workers reading its
+// own file.
+void DigestJobsReadAhead(DigestJobs& jobs, const ReadAheadOptions& options,
+                         Env& env = Env::Default());
 
 }  // namespace morvalin

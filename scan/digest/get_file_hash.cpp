@@ -1,7 +1,5 @@
 #include "scan/digest/get_file_hash.h"
 
-#include "platform/file_stream.h"
-
 namespace morvalin {
 
 std::string GetStreamHash(TIdHashMessageDigest5& engine, TIdStream& stream) {
@@ -12,10 +10,11 @@ std::string GetStreamHash(TIdHashMessageDigest5& engine, TIdStream& stream) {
   return digest;
 }
 
-std::string GetFileHash(const std::string& path) {
+std::string GetFileHash(const std::string& path, Env& env) {
   TIdHashMessageDigest5 engine;
-  TFileStream file(path);  // shared read lock; EFOpenError when it cannot open
-  TIdFileStream stream(file);
+  // A shared read lock; EFOpenError when it cannot open.
+  const std::unique_ptr<ReadableFile> file = env.NewReadableFile(path);
+  TIdFileStream stream(*file);
   return GetStreamHash(engine, stream);
 }
 

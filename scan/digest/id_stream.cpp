@@ -36,7 +36,7 @@ const uint8_t* TIdBytesStream::ReadInPlace(size_t count) {
 }
 
 void TIdFileStream::ReadBuffer(void* buffer, size_t count) {
-  // TFileStream::Read raises EReadError itself when the system reports a
+  // The file's Read raises EReadError itself when the system reports a
   // failure; a short count means the file is shorter than it was at the open.
   if (file_.Read(buffer, count) != count) {
     throw EReadError(FullPathName(file_.Path()), kEndedEarlyText);

@@ -47,7 +47,7 @@ class TIdBytesStream final : public TIdStream {
 // A file opened for reading, as a stream.
 class TIdFileStream final : public TIdStream {
  public:
-  explicit TIdFileStream(TFileStream& file) : file_(file) {}
+  explicit TIdFileStream(ReadableFile& file) : file_(file) {}
 
   int64_t Size() const override { return file_.Size(); }
   int64_t Position() const override { return file_.Position(); }
@@ -56,7 +56,7 @@ class TIdFileStream final : public TIdStream {
   void ReadBuffer(void* buffer, size_t count) override;
 
  private:
-  TFileStream& file_;
+  ReadableFile& file_;
 };
 
 }  // namespace morvalin

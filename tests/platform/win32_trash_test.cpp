@@ -43,7 +43,7 @@ TEST(Win32RecycleBin, MovesFilesAndRefusesWhatIsNoFile) {
     EXPECT_TRUE(Exists(TrashFolder() + "\\info\\" + file.name + ".trashinfo"));
   }
   const std::string folder = dir.MakeDir("folder.dds");
-  EXPECT_FALSE(FileExistsFollowingLinks(folder));
+  EXPECT_FALSE(FileExistsFollowingLinks(folder).exists);
   EXPECT_FALSE(MoveToRecycleBin(folder));
   EXPECT_TRUE(Exists(folder));
   EXPECT_FALSE(MoveToRecycleBin(dir / "missing.dds"));
@@ -111,7 +111,7 @@ TEST(Win32RecycleBin, FileHeldOpenStillExists) {
   const HANDLE held = CreateFileW(win32::Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(FileExistsFollowingLinks(path));
+  EXPECT_TRUE(FileExistsFollowingLinks(path).exists);
   CloseHandle(held);
 }
 
