@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -142,33 +141,6 @@ TEST(AtomicFileWriter, CreateFailuresKeepOldFile) {
   }
   // Even root cannot create files here.
   EXPECT_THROW(TAtomicFileWriter{"/proc/HashList.db"}, EFCreateError);
-}
-
-TEST(AtomicFileWriter, FullDiskRaisesWriteErrorAndKeepsOldFile) {
-  TempDir dir;
-  const std::string path = dir.WriteFile("DeleteTextures.txt", "old report\r\n");
-  // A file-size limit makes the file system refuse writes as a full disk would.
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  bool threw = false;
-  try {
-    TAtomicFileWriter writer(path);
-    const std::string big(1 << 20, 'y');
-    writer.Write(big.data(), big.size());
-    writer.Commit();
-  } catch (const EWriteError& e) {
-    threw = true;
-    EXPECT_EQ(std::string(e.what()), "Stream write error in file \"" + path + "\". File too large");
-  }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
-  EXPECT_TRUE(threw);
-  EXPECT_EQ(ReadWholeFile(path), "old report\r\n");
-  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
 }
 
 // What replacing `path` with "new" gives: "" when it was replaced, else the

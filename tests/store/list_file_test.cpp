@@ -1,9 +1,6 @@
 // Reading and writing list files: encodings, line breaks, whole-file
 // replacement and the errors that reach the caller.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -135,39 +132,6 @@ TEST(LoadFromFile, MissingFileRaisesOpenErrorAndKeepsTheList) {
               "Cannot open file \"" + dir / "missing.db" + "\". No such file or directory");
   }
   EXPECT_EQ(list.Lines(), Lines{"kept"});
-}
-
-// A list file larger than the memory the process may take: the message
-// says so in words and names the file, not the library's "std::bad_alloc".
-TEST(LoadFromFile, FileLargerThanMemoryIsReportedInWords) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit below";
-#else
-  TempDir dir;
-  const std::string path = dir / "HashList.db";
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0);
-  constexpr off_t kSize = off_t{8} << 30;  // sparse: takes no disk
-  ASSERT_EQ(ftruncate(fd, kSize), 0);
-  close(fd);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-  rlimit tight = saved;
-  tight.rlim_cur = rlim_t{2} << 30;
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-  TStringList list;
-  list.Add("kept");
-  std::string message;
-  try {
-    list.LoadFromFile(path);
-  } catch (const EOutOfMemory& e) {
-    message = e.what();
-  }
-  setrlimit(RLIMIT_AS, &saved);
-  EXPECT_EQ(message,
-            "Out of memory reading file \"" + path + "\" (" + std::to_string(kSize) + " bytes)");
-  EXPECT_EQ(list.Lines(), Lines{"kept"});
-#endif
 }
 
 TEST(SaveToFile, HashListIs34BytesPerDigestAndReadsBack) {

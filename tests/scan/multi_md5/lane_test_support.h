@@ -19,6 +19,7 @@
 #include "bench/openssl_reference.h"
 #include "platform/errors.h"
 #include "scan/batch/digest_jobs.h"
+#include "support/fault_env.h"
 #include "support/temp_dir.h"
 
 namespace morvalin::testing {
@@ -130,20 +131,21 @@ inline std::string WriteBytes(const TempDir& dir, const std::string& name,
 }
 
 // Files of mixed lengths with two kinds of failing file among them: a link
-// that leads nowhere (the open fails) and a system file whose open succeeds
-// and whose first read fails. `expected` gets each path's result as
-// RecordingJobs reports it.
+// that leads nowhere (the open fails) and a file whose open succeeds and
+// whose first read fails, as a bad sector would make it (through `env`).
+// `expected` gets each path's result as RecordingJobs reports it.
 struct FilesWithFailures {
   std::vector<std::string> paths;
   std::map<size_t, std::string> expected;
 };
 
-inline FilesWithFailures MixedFilesWithFailures(const TempDir& dir) {
+inline FilesWithFailures MixedFilesWithFailures(const TempDir& dir, FaultEnv& env) {
   const auto messages = MixedMessages(60);
   FilesWithFailures files;
   const std::string dangling = dir / "dangling.dds";
   std::filesystem::create_symlink(dir / "gone.dds", dangling);
-  const std::string unreadable = "/proc/self/mem";
+  const std::string unreadable = WriteBytes(dir, "unreadable.dds", messages.back());
+  env.FailReadsAfter(unreadable, 0);
   for (size_t i = 0; i < messages.size(); ++i) {
     // Failures among files that other lanes are still in the middle of.
     if (i % 9 == 4) {

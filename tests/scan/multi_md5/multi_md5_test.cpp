@@ -75,9 +75,10 @@ TEST_P(MultiMd5, FilesGiveOpenSslsDigestsAtAnyReadSize) {
 
 TEST_P(MultiMd5, AFailingFileStopsOnlyItsOwnLane) {
   TempDir dir;
-  const auto [paths, expected] = MixedFilesWithFailures(dir);
+  testing::FaultEnv env;
+  const auto [paths, expected] = MixedFilesWithFailures(dir, env);
   RecordingJobs jobs(paths);
-  DigestJobsMultiBuffer(jobs, GetParam(), 8192);
+  DigestJobsMultiBuffer(jobs, GetParam(), 8192, env);
   EXPECT_EQ(jobs.Results(), expected);
 }
 

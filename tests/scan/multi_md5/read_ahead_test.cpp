@@ -272,9 +272,10 @@ TEST_P(ReadAheadTest, EachResultCarriesTheFileReadAndWhetherItChangedMeanwhile) 
 }
 
 TEST_P(ReadAheadTest, AFailingFileFailsAlone) {
-  const auto [paths, expected] = MixedFilesWithFailures(dir_);
+  testing::FaultEnv env;
+  const auto [paths, expected] = MixedFilesWithFailures(dir_, env);
   RecordingJobs jobs(paths);
-  DigestJobsReadAhead(jobs, Options(2, 256 << 10));
+  DigestJobsReadAhead(jobs, Options(2, 256 << 10), env);
   EXPECT_EQ(jobs.Results(), expected);
 }
 
