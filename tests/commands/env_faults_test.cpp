@@ -35,9 +35,9 @@ TEST_P(EnvFaultTest, ATextureWhoseReadFailsPartWayStopsTheListAndKeepsTheOldOne)
   const std::string failing = tree_ / "3.dds";
   FaultEnv env;
   env.FailReadsAfter(failing, 100000);
-  FakeFrontEnd ui(tree_.Path());
+  FakeFrontEnd ui;
   try {
-    MakeNewHashList(ui, AppPath(), env);
+    MakeNewHashList(ui, tree_.Path(), ListsFolder(), digest_, env);
     FAIL() << "a texture that could not be read gave a hash list";
   } catch (const EReadError& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot read file \"" + failing + "\". Input/output error");
@@ -53,9 +53,9 @@ TEST_F(EnvFaultPlainTest, AHashListWhoseReplacementIsRefusedStaysAsItWas) {
   tree_.WriteFile("a.dds", "abc");
   FaultEnv env;
   env.FailCommit(EXDEV);
-  FakeFrontEnd ui(tree_.Path());
+  FakeFrontEnd ui;
   try {
-    MakeNewHashList(ui, AppPath(), env);
+    MakeNewHashList(ui, tree_.Path(), ListsFolder(), digest_, env);
     FAIL() << "a refused replacement was reported as done";
   } catch (const EFCreateError& e) {
     EXPECT_EQ(std::string(e.what()),
@@ -83,8 +83,8 @@ TEST_F(EnvFaultPlainTest, ADuplicateTheSystemCannotTellAboutStaysWithTheSystemsR
    private:
     std::string path_;
   } env(duplicate);
-  FakeFrontEnd ui(tree_.Path());
-  ScanForDuplicates(ui, AppPath(), ScanMode::Move, env);
+  FakeFrontEnd ui;
+  ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Move, digest_, env);
   EXPECT_TRUE(Exists(duplicate));
   ASSERT_EQ(ui.warnings.size(), 1u);
   EXPECT_NE(ui.warnings[0].find("File name too long"), std::string::npos) << ui.warnings[0];
