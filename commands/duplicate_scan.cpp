@@ -25,8 +25,11 @@ struct ChosenFolder {
 
 // Why the duplicate `path`, read as `read`, must stay where it is; nothing
 // when it may go to the trash. Asked just before the trash is.
+// `anotherNameTrashed`: this run has trashed the same file under another
+// name (a hard link). That move changed the file's status-change time and
+// nothing else; size and modification time must still be those read.
 std::optional<std::string> ReasonToKeep(Env& env, const std::string& path, const FileDigest& read,
-                                        const ChosenFolder& folder) {
+                                        const ChosenFolder& folder, bool anotherNameTrashed) {
   if (read.changedWhileRead) return kChangedWhileReadReason;
   // Gone already, for instance trashed under another name (a link or a
   // loop leads to it twice).
@@ -45,7 +48,9 @@ std::optional<std::string> ReasonToKeep(Env& env, const std::string& path, const
   }
   const std::optional<FileIdentity> now = env.IdentifyPath(path, error);
   if (!now) return error;
-  if (*now != read.identity) return kChangedSinceReadReason;
+  FileIdentity expected = read.identity;
+  if (anotherNameTrashed) expected.statusChangedNs = now->statusChangedNs;
+  if (*now != expected) return kChangedSinceReadReason;
   return std::nullopt;
 }
 
@@ -101,11 +106,13 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
         const FileId file = read.identity;
         // Gone already: trashed under another name. Where the system cannot
         // tell, the checks below give its reason.
-        if (trashed.contains(file)) {
+        const bool anotherNameTrashed = trashed.contains(file);
+        if (anotherNameTrashed) {
           const FileExistence found = env.FileExistsFollowingLinks(fullPath);
           if (!found.exists && !found.failure) continue;
         }
-        std::optional<std::string> keep = ReasonToKeep(env, fullPath, read, chosen);
+        std::optional<std::string> keep =
+            ReasonToKeep(env, fullPath, read, chosen, anotherNameTrashed);
         if (!keep) {
           TrashResult result = MoveToRecycleBin(fullPath, env);
           if (result) {

@@ -211,6 +211,17 @@ TEST_P(MoveSafetyDigestingTest, AFileChangedBetweenDigestAndMoveStays) {
   }
 }
 
+// Two names of one file (hard links), both found: both go, and the change
+// the first move makes to the file's status is no change of its content.
+TEST_P(MoveSafetyTest, HardLinksToOneFileAllGoWithoutWarning) {
+  const std::string first = tree_.WriteFile("t/a.dds", "abc");
+  std::filesystem::create_hard_link(first, tree_ / "t/b.dds");
+  const Shown ui = Scan(tree_ / "t");
+  EXPECT_TRUE(InTrash(first));
+  EXPECT_TRUE(InTrash(tree_ / "t/b.dds"));
+  EXPECT_TRUE(ui.warnings.empty()) << ui.warnings.front();
+}
+
 // A name with a line break would forge lines of the report: it is neither
 // listed nor moved, in either mode, and the run says so.
 TEST_P(MoveSafetyTest, NameWithALineBreakIsNeverListedNorMoved) {
