@@ -221,7 +221,7 @@ TEST_F(ProgressDialogTest, KeepsOneWidthCentredOverTheMainWindowWithEveryLineFit
           longestDetail = Text(dialog.detailLabel);
         }
         // Each phase is looked at over a few redraws before the next.
-        if (now > seen && widths.size() > static_cast<size_t>(20 * now)) {
+        if (now > seen && widths.size() > 20 * static_cast<size_t>(now)) {
           if (now == 2 && longestDetail.empty()) return false;
           seen = now;
           mayGoOn.release();

@@ -52,7 +52,7 @@ TEST(FullPathName, FoldsDotsAndDoubledSeparators) {
 TEST(FullPathName, TakesDotDotAfterALinkAsTheSystemDoes) {
   namespace fs = std::filesystem;
   testing::TempDir dir;
-  const std::string t = dir.Path();
+  const std::string& t = dir.Path();
   fs::create_directories(t + "/real/sub");
   fs::create_directories(t + "/plain");
   fs::create_directory_symlink("real/sub", t + "/L");

@@ -381,7 +381,7 @@ TEST_F(MountedTrashTest, OnAFullFileSystemTheFileStaysWithTheReason) {
     if (c.fillBlocks) {
       std::ofstream filler(mount_ / "filler", std::ios::binary);
       const std::string block(4096, 'x');
-      while (filler.write(block.data(), block.size())) {
+      while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
       }
     }
     for (int i = 0; std::ofstream(mount_ / ("f" + std::to_string(i))).good() && i < 100; ++i) {

@@ -212,7 +212,7 @@ TEST(FindFiles, OneListingOpenAtAnyDepth) {
   ASSERT_GE(lowestFree, 0);
   close(lowestFree);
   rlimit tight = saved;
-  tight.rlim_cur = static_cast<rlim_t>(lowestFree + 3);
+  tight.rlim_cur = static_cast<rlim_t>(lowestFree) + 3;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
   TStringList list;
   FindFiles(list, dir / "t", "*.dds");

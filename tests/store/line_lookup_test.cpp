@@ -23,8 +23,7 @@ TEST(LineLookup, AnswersAsTheLinearScanDoes) {
            "abc",  // short hexadecimal line
            "not a digest",
            "",
-           "d41d8cd9\xc2\xad"
-           "8f00b204e9800998ecf8427e",  // soft hyphen: ignorable
+           "d41d8cd9\u00ad8f00b204e9800998ecf8427e",  // soft hyphen: ignorable
            "C:\\Textures\\Stone.dds",
        }) {
     lines.Add(line);

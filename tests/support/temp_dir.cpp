@@ -39,7 +39,7 @@ std::string TempDir::operator/(std::string_view relative) const {
 }
 
 std::string TempDir::WriteFile(std::string_view relative, std::string_view content) const {
-  const std::string full = *this / relative;
+  std::string full = *this / relative;
   fs::create_directories(fs::path(full).parent_path());
   std::ofstream out(full, std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
@@ -48,7 +48,7 @@ std::string TempDir::WriteFile(std::string_view relative, std::string_view conte
 }
 
 std::string TempDir::MakeDir(std::string_view relative) const {
-  const std::string full = *this / relative;
+  std::string full = *this / relative;
   fs::create_directories(full);
   return full;
 }

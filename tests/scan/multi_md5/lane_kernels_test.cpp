@@ -82,6 +82,7 @@ class LaneKernel : public EachMd5Kernel {
   // Digests `messages` in one call to the kernel and checks each digest.
   static void ExpectDigests(const std::vector<Message>& messages, const std::string& round) {
     std::vector<std::span<const uint8_t>> buffers;
+    buffers.reserve(messages.size());
     for (const Message& message : messages) buffers.emplace_back(message.bytes);
     const std::vector<std::string> digests = Md5MultiBufferHashBuffers(GetParam(), buffers);
     ASSERT_EQ(digests.size(), messages.size());

@@ -123,7 +123,7 @@ class RecordingJobs : public DigestJobs {
 
 inline std::string WriteBytes(const TempDir& dir, const std::string& name,
                               const std::vector<uint8_t>& bytes) {
-  const std::string path = dir / name;
+  std::string path = dir / name;
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
