@@ -51,12 +51,14 @@ std::string TrashInfoText(const std::string& path, std::time_t when) {
 }
 
 std::string TrashNameCandidate(const std::string& name, int attempt) {
+  // Appended, not "." + number: GCC 12 at -O3 warns of a bogus overlap in
+  // the inlined insert at the front.
   std::string mark;
   if (attempt > 0 && attempt < kNumberedAttempts) {
-    mark = "." + std::to_string(attempt + 1);
+    mark.append(".").append(std::to_string(attempt + 1));
   } else if (attempt >= kNumberedAttempts) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    mark = "." + std::to_string(random());
+    mark.append(".").append(std::to_string(random()));
   }
   // A leading full stop belongs to the name, not to an extension.
   const size_t dot = name.find_last_of('.');
