@@ -271,20 +271,8 @@ TEST_F(CliTest, FoldersThatCannotBeListedAreToldWithStatusThree) {
 // like any other; a folder that cannot be reached says why instead of "does
 // not exist".
 TEST_F(CliTest, ChosenFolderOfAnyLengthOrUnreachableSaysWhy) {
-  std::string deep = tree_.Path();
-  const std::string name(200, 'd');
-  int fd = open(deep.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
-  while (deep.size() <= PATH_MAX) {
-    ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
-    const int next = openat(fd, name.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
-    close(fd);
-    fd = next;
-    deep += "/" + name;
-  }
-  const int file = openat(fd, "deep.dds", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_EQ(write(file, "a", 1), 1);
-  close(file);
-  close(fd);
+  const std::string file = tree_.WriteFileBeyondPathLimit("deep.dds", "a");
+  const std::string deep = file.substr(0, file.rfind('/'));
 
   Result made = Run("make-hash-list " + Quoted(deep) + DataDir());
   EXPECT_EQ(made.status, 0) << made.err;
@@ -296,7 +284,9 @@ TEST_F(CliTest, ChosenFolderOfAnyLengthOrUnreachableSaysWhy) {
   Result refused = Run("make-hash-list " + Quoted(tooLong) + DataDir());
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "Folder \"" + tooLong + "\" cannot be opened. File name too long.\n");
-  EXPECT_EQ(testing::RunShellCommand("rm -rf " + Quoted(tree_ / name)), 0);
+  EXPECT_EQ(testing::RunShellCommand(
+                "rm -rf " + Quoted(file.substr(0, file.find('/', tree_.Path().size() + 1)))),
+            0);
 }
 
 TEST_F(CliTest, HelpNamesEveryExitStatus) {

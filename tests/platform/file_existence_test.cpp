@@ -55,20 +55,8 @@ TEST(FileExistsFollowingLinks, TellsMissingFromUnknownWithTheSystemsReason) {
 
 TEST(FileExistsFollowingLinks, FindsAndSizesFilesBeyondThePathLimit) {
   TempDir dir;
-  std::string deep = dir.Path();
-  const std::string name(200, 'n');
-  int fd = open(deep.c_str(), O_DIRECTORY | O_RDONLY);
-  while (deep.size() <= PATH_MAX) {
-    ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
-    const int next = openat(fd, name.c_str(), O_DIRECTORY | O_RDONLY);
-    close(fd);
-    fd = next;
-    deep += "/" + name;
-  }
-  const int file = openat(fd, "deep.dds", O_WRONLY | O_CREAT, 0644);
-  ASSERT_EQ(write(file, "deep", 4), 4);
-  close(file);
-  close(fd);
+  const std::string file = dir.WriteFileBeyondPathLimit("deep.dds", "deep");
+  const std::string deep = file.substr(0, file.rfind('/'));
   const FileExistence found = FileExistsFollowingLinks(deep + "/deep.dds");
   EXPECT_TRUE(found.exists) << found.failure.text;
   EXPECT_FALSE(found.failure);
@@ -76,8 +64,9 @@ TEST(FileExistsFollowingLinks, FindsAndSizesFilesBeyondThePathLimit) {
   const FileExistence missing = FileExistsFollowingLinks(deep + "/missing.dds");
   EXPECT_FALSE(missing.exists);
   EXPECT_FALSE(missing.failure) << missing.failure.text;
-  // Removed through relative calls, as its path is too long for one.
-  fs::remove_all(dir / name);
+  // Removed through relative calls from the first folder below the test's,
+  // as its path is too long for one.
+  fs::remove_all(file.substr(0, file.find('/', dir.Path().size() + 1)));
 }
 
 }  // namespace

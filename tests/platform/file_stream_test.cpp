@@ -408,20 +408,8 @@ TEST(AtomicFileWriter, FullAndReadOnlyFileSystemsSayWhichFileAndWhy) {
 
 TEST(FileStream, OpensFilesBeyondThePathLimit) {
   TempDir dir;
-  std::string deep = dir.Path();
-  const std::string name(200, 'n');
-  int fd = open(deep.c_str(), O_DIRECTORY | O_RDONLY);
-  while (deep.size() <= PATH_MAX) {
-    ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
-    const int next = openat(fd, name.c_str(), O_DIRECTORY | O_RDONLY);
-    close(fd);
-    fd = next;
-    deep += "/" + name;
-  }
-  const int file = openat(fd, "deep.dds", O_WRONLY | O_CREAT, 0644);
-  ASSERT_EQ(write(file, "deep", 4), 4);
-  close(file);
-  close(fd);
+  const std::string file = dir.WriteFileBeyondPathLimit("deep.dds", "deep");
+  const std::string deep = file.substr(0, file.rfind('/'));
   TFileStream stream(deep + "/deep.dds");
   char buffer[8] = {};
   EXPECT_EQ(stream.Read(buffer, sizeof buffer), 4u);
@@ -433,8 +421,9 @@ TEST(FileStream, OpensFilesBeyondThePathLimit) {
     EXPECT_EQ(std::string(e.what()),
               "Cannot open file \"" + deep + "/missing.dds\". No such file or directory");
   }
-  // Removed through relative calls, as its path is too long for one.
-  fs::remove_all(dir / name);
+  // Removed through relative calls from the first folder below the test's,
+  // as its path is too long for one.
+  fs::remove_all(file.substr(0, file.find('/', dir.Path().size() + 1)));
 }
 
 TEST(FileLocks, ReaderAndWriterExcludeEachOther) {

@@ -1,6 +1,9 @@
 #include "support/temp_dir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +48,26 @@ std::string TempDir::WriteFile(std::string_view relative, std::string_view conte
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
   EXPECT_TRUE(out.good()) << "cannot write " << full;
   return full;
+}
+
+std::string TempDir::WriteFileBeyondPathLimit(std::string_view name,
+                                              std::string_view content) const {
+  std::string deep = path_;
+  const std::string folder(200, 'd');
+  int fd = open(deep.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+  while (fd >= 0 && deep.size() <= PATH_MAX) {
+    EXPECT_EQ(mkdirat(fd, folder.c_str(), 0755), 0);
+    const int next = openat(fd, folder.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+    deep += "/" + folder;
+  }
+  const std::string file(name);
+  const int out = openat(fd, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  EXPECT_EQ(write(out, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  close(out);
+  close(fd);
+  return deep + "/" + file;
 }
 
 std::string TempDir::MakeDir(std::string_view relative) const {

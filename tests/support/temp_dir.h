@@ -22,6 +22,10 @@ class TempDir {
   std::string WriteFile(std::string_view relative, std::string_view content) const;
   // Creates Path()/relative and its parents.
   std::string MakeDir(std::string_view relative) const;
+  // Writes `content` to a file `name` below folders nested deeper than
+  // PATH_MAX, made one at a time through descriptors (no whole path could
+  // name them); returns the file's full path.
+  std::string WriteFileBeyondPathLimit(std::string_view name, std::string_view content) const;
 
  private:
   std::string path_;
