@@ -6,6 +6,7 @@
 
 #include "app/MyOver.h"
 #include "app/background_command.h"
+#include "app/enter_presses_button.h"
 #include "app/error_box.h"
 #include "app/window_front_end.h"
 #include "commands/duplicate_scan.h"
@@ -26,6 +27,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int top, const char* 
   button->setObjectName(QString::fromUtf8(name));
   button->setGeometry(8, top, 199, 25);
   button->setAutoDefault(false);
+  morvalin::app::LetEnterPress(*button);
   return button;
 }
 

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -175,6 +176,40 @@ TEST_F(FormTest, EveryButtonAsksForAFolderAtAppPathAndCancellingChangesNothing) 
     EXPECT_EQ(ReadWholeFile(dir_ / "HashList.db"), Lines(1));
     EXPECT_EQ(dialogs_.progressWindows, 0) << "no command starts, so no progress window";
   }
+}
+
+// From the keyboard: Enter, keypad Enter and Space each press the focused
+// button once, and only that one.
+TEST_F(FormTest, EnterKeypadEnterAndSpacePressTheFocusedButton) {
+  dir_.WriteFile("HashList.db", Lines(1));
+  TForm1 form(ExeName(), dialogs_);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  const struct {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {
+      {"Enter", Qt::Key_Return, Qt::NoModifier},
+      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+      {"Space", Qt::Key_Space, Qt::NoModifier},
+  };
+  for (const auto& k : keys) {
+    for (QPushButton* button : {form.Button1, form.Button2, form.Button3}) {
+      SCOPED_TRACE(std::string(k.what) + " on " + button->objectName().toStdString());
+      button->setFocus();
+      ASSERT_TRUE(button->hasFocus());
+      QTest::keyClick(button, k.key, k.modifiers);
+      EXPECT_EQ(dialogs_.chooserStarts.size(), 1u)
+          << "the button's command asked for a folder once";
+      dialogs_.chooserStarts.clear();
+    }
+  }
+  // A modifier other than the keypad's is not a plain Enter.
+  form.Button2->setFocus();
+  QTest::keyClick(form.Button2, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_TRUE(dialogs_.chooserStarts.empty());
 }
 
 // The three buttons against one texture tree: Button1 builds the list and
