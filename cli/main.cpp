@@ -1,5 +1,7 @@
 // morvalin-cli: the commands of the window program for scripts and batch use.
+#include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <exception>
 #include <iostream>
 
@@ -127,19 +129,33 @@ int ReportEscapedError(const std::exception_ptr& escaped) noexcept {
   try {
     const EscapedError error = DescribeEscapedError(escaped);
     std::cout.flush();
-    if (!error.text.empty()) std::cerr << error.text << std::endl;
+    // An error names the program, as every tool's does; a stop the user
+    // asked for is no error.
+    if (!error.text.empty())
+      std::cerr << (error.cancelled ? "" : std::string(kProgramName) + ": ") << error.text
+                << std::endl;
     return error.cancelled ? kExitInterrupted : kExitError;
   } catch (...) {
-    return kExitError;  // not even the text could be built
+    // Not even the text could be built: nothing left to allocate with.
+    std::fputs("morvalin-cli: Out of memory.\n", stderr);
+    return kExitError;
   }
 }
 
-}  // namespace
-}  // namespace morvalin::cli
+// A notice, list path or help that never reached standard output (a file
+// on a full disk) is a failure, not a success.
+int WithStandardOutputWritten(int status) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int code = errno;
+  if (flushed && !std::ferror(stdout) && std::cout.good()) return status;
+  std::string text = std::string(kProgramName) + ": standard output cannot be written";
+  if (!flushed && code != 0) text += ". " + SystemErrorText(code);
+  std::cerr << text << "." << std::endl;
+  return status == kExitDone || status == kExitDoneBut ? kExitError : status;
+}
 
-int main(int argc, char** argv) {
-  using namespace morvalin::cli;
-  std::setlocale(LC_ALL, "");
+int RunCall(int argc, char** argv) {
   std::string error;
   const auto args = ParseArguments(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!args) {
@@ -159,4 +175,13 @@ int main(int argc, char** argv) {
   } catch (...) {
     return ReportEscapedError(std::current_exception());
   }
+}
+
+}  // namespace
+}  // namespace morvalin::cli
+
+int main(int argc, char** argv) {
+  using namespace morvalin::cli;
+  std::setlocale(LC_ALL, "");
+  return WithStandardOutputWritten(RunCall(argc, argv));
 }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -283,7 +284,8 @@ TEST_F(CliTest, ChosenFolderOfAnyLengthOrUnreachableSaysWhy) {
   const std::string tooLong = tree_ / std::string(300, 'x');
   Result refused = Run("make-hash-list " + Quoted(tooLong) + DataDir());
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "Folder \"" + tooLong + "\" cannot be opened. File name too long.\n");
+  EXPECT_EQ(refused.err,
+            "morvalin-cli: Folder \"" + tooLong + "\" cannot be opened. File name too long.\n");
   EXPECT_EQ(testing::RunShellCommand(
                 "rm -rf " + Quoted(file.substr(0, file.find('/', tree_.Path().size() + 1)))),
             0);
@@ -307,31 +309,104 @@ TEST_F(CliTest, DataLivesBesideTheProgramByDefault) {
   EXPECT_EQ(ReadWholeFile(scratch_ / "HashList.db"), "0cc175b9c0f1b6a831c399e269772661\r\n");
 }
 
-TEST_F(CliTest, ErrorsGoToStandardErrorWithExitStatusOne) {
+// Every way a run can fail: one line on standard error that starts with the
+// program's name and ends in a full stop, nothing on standard output, no
+// list or report written, and status 1. What needs root (a mount) or an
+// ordinary user (a file root could read) is skipped where it cannot be had.
+TEST_F(CliTest, EveryErrorStartsWithTheProgramsNameAndExitsWithOne) {
   tree_.WriteFile("t.dds", "a");
   const std::string file = tree_.WriteFile("plain.txt", "x");
+  const std::string tooLong = tree_ / std::string(300, 'x');
+  const std::string cli = Quoted(MORVALIN_CLI_PATH) + " ";
+  const std::optional<std::string> asNobody = testing::AsNobodyCommandPrefix();
+  const std::string full = scratch_.MakeDir("full");
   struct Case {
-    std::string args;
-    std::string errorStart;
+    const char* what;
+    std::function<std::string()> arrange;  // the command line, or "" when it cannot be had
+    std::string message;                   // after "morvalin-cli: ", up to the system's text
   };
   const Case cases[] = {
-      {"test-run " + Quoted(tree_.Path()) + DataDir(),
-       "Cannot open file \"" + (data_ / "HashList.db")},
-      {"make-hash-list " + Quoted(tree_ / "missing") + DataDir(),
-       "Folder \"" + (tree_ / "missing")},
-      {"make-hash-list " + Quoted(file) + DataDir(), "Folder \"" + file},
-      {"make-hash-list " + Quoted(tree_.Path()) + " --data-dir " + Quoted(tree_ / "nope"),
-       "Data folder \"" + (tree_ / "nope")},
+      {"no hash list", [&] { return cli + "test-run " + Quoted(tree_.Path()) + DataDir(); },
+       "Cannot open file \"" + (data_ / "HashList.db") + "\". No such file or directory."},
+      {"a folder that is not there",
+       [&] { return cli + "make-hash-list " + Quoted(tree_ / "missing") + DataDir(); },
+       "Folder \"" + (tree_ / "missing") + "\" does not exist or is not a folder."},
+      {"a plain file for the folder",
+       [&] { return cli + "make-hash-list " + Quoted(file) + DataDir(); },
+       "Folder \"" + file + "\" does not exist or is not a folder."},
+      {"a folder name too long to open",
+       [&] { return cli + "make-hash-list " + Quoted(tooLong) + DataDir(); },
+       "Folder \"" + tooLong + "\" cannot be opened. File name too long."},
+      {"a data folder that is not there",
+       [&] {
+         return cli + "make-hash-list " + Quoted(tree_.Path()) + " --data-dir " +
+                Quoted(tree_ / "nope");
+       },
+       "Data folder \"" + (tree_ / "nope") + "\" does not exist or is not a folder."},
+      {"a hash list the user may not read",
+       [&]() -> std::string {
+         if (!asNobody) return "";
+         testing::OpenToOthers(tree_ / "t.dds");
+         data_.WriteFile("HashList.db", "0cc175b9c0f1b6a831c399e269772661\r\n");
+         fs::permissions(data_ / "HashList.db", fs::perms::none);
+         fs::permissions(data_.Path(), fs::perms::all);
+         return *asNobody + cli + "test-run " + Quoted(tree_.Path()) + DataDir();
+       },
+       "Cannot open file \"" + (data_ / "HashList.db") + "\". Permission denied."},
+      {"a texture the user may not read",
+       [&]() -> std::string {
+         if (!asNobody) return "";
+         const std::string locked = tree_.WriteFile("locked/l.dds", "b");
+         testing::OpenToOthers(locked);
+         fs::permissions(locked, fs::perms::none);
+         fs::permissions(data_.Path(), fs::perms::all);
+         return *asNobody + cli + "make-hash-list " + Quoted(tree_ / "locked") + DataDir();
+       },
+       "Cannot open file \"" + (tree_ / "locked/l.dds") + "\". Permission denied."},
+      {"a data folder on a full disk",
+       [&]() -> std::string {
+         if (mount("morvalin-test", full.c_str(), "tmpfs", 0, "size=16k") != 0) return "";
+         std::ofstream filler(full + "/filler");
+         const std::string block(4096, 'x');
+         while (filler.write(block.data(), block.size())) {
+         }
+         return cli + "make-hash-list " + Quoted(tree_.Path()) + " --data-dir " + Quoted(full);
+       },
+       "Stream write error in file \"" + full + "/HashList.db\". No space left on device."},
   };
+  std::string unarranged;
   for (const auto& c : cases) {
-    Result r = Run(c.args);
-    EXPECT_EQ(r.status, 1) << c.args;
-    EXPECT_EQ(r.err.rfind(c.errorStart, 0), 0u) << r.err;
-    EXPECT_EQ(r.err.substr(r.err.size() - 2), ".\n") << r.err;
-    EXPECT_EQ(r.out, "") << c.args;
+    SCOPED_TRACE(c.what);
+    const std::string commandLine = c.arrange();
+    if (commandLine.empty()) {
+      unarranged += std::string(unarranged.empty() ? "" : "; ") + c.what;
+      continue;
+    }
+    Result r = RunShell(commandLine);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "morvalin-cli: " + c.message + "\n");
+    EXPECT_EQ(r.out, "");
+    fs::remove(data_ / "HashList.db");
   }
+  umount2(full.c_str(), MNT_DETACH);
   EXPECT_FALSE(fs::exists(data_ / "HashList.db"));
   EXPECT_FALSE(fs::exists(data_ / "DeleteTextures.txt"));
+  if (!unarranged.empty())
+    GTEST_SKIP() << "cannot be arranged here (needs setpriv, or root for a mount): " << unarranged;
+}
+
+// What standard output could not take is told on standard error, and the
+// run does not count as done.
+TEST_F(CliTest, AStandardOutputThatCannotBeWrittenIsAnError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  tree_.WriteFile("t.dds", "a");
+  for (const std::string& args : {std::string("--version"), std::string("--help"),
+                                  "make-hash-list " + Quoted(tree_.Path()) + DataDir()}) {
+    SCOPED_TRACE(args);
+    Result r = RunShell("{ " + Quoted(MORVALIN_CLI_PATH) + " " + args + " >/dev/full; }");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.rfind("morvalin-cli: standard output cannot be written", 0), 0u) << r.err;
+  }
 }
 
 // An interrupt (Ctrl+C), or the terminal closed under the run (SIGHUP).

@@ -178,7 +178,8 @@ TEST_P(DataFolderPlaceTest, ListsLiveBesideAWritableProgramElseInTheUsersDataFol
   // The first start finds no hash list, and the message names the place.
   std::string errors;
   EXPECT_EQ(copy.Run("test-run", c.dataHome, c.dataDirOption, c.asNobody, errors), 1);
-  EXPECT_EQ(errors.rfind("Cannot open file \"" + lists + "HashList.db\". ", 0), 0u) << errors;
+  EXPECT_EQ(errors.rfind("morvalin-cli: Cannot open file \"" + lists + "HashList.db\". ", 0), 0u)
+      << errors;
 
   EXPECT_EQ(copy.Run("make-hash-list", c.dataHome, c.dataDirOption, c.asNobody, errors), 0)
       << errors;
@@ -262,7 +263,8 @@ TEST(DataFolderTest, AnInstalledCopyKeepsItsListsInTheDataFolderForRootToo) {
     };
     std::string errors;
     EXPECT_EQ(run("test-run", errors), 1);
-    EXPECT_EQ(errors.rfind("Cannot open file \"" + lists + "HashList.db\". ", 0), 0u) << errors;
+    EXPECT_EQ(errors.rfind("morvalin-cli: Cannot open file \"" + lists + "HashList.db\". ", 0), 0u)
+        << errors;
     EXPECT_EQ(run("make-hash-list", errors), 0) << errors;
     EXPECT_EQ(ReadWholeFile(lists + "HashList.db"), kTwoRecords);
     EXPECT_EQ(fs::exists(copy.Program() + "/HashList.db"), false);
@@ -282,7 +284,8 @@ TEST(DataFolderTest, AnUncreatableDataFolderIsReportedAndNothingIsWritten) {
   }
   std::string errors;
   EXPECT_EQ(copy.Run("make-hash-list", DataHome::Unset, false, false, errors), 1);
-  EXPECT_EQ(errors.rfind("Cannot create folder \"" + blocker + "\". ", 0), 0u) << errors;
+  EXPECT_EQ(errors.rfind("morvalin-cli: Cannot create folder \"" + blocker + "\". ", 0), 0u)
+      << errors;
   EXPECT_FALSE(fs::exists(copy.Program() + "/HashList.db"));
   EXPECT_TRUE(fs::is_regular_file(blocker));
 }
