@@ -24,12 +24,14 @@ struct ChosenFolder {
 };
 
 // Why the duplicate `path`, read as `read`, must stay where it is; nothing
-// when it may go to the trash. Asked just before the trash is.
+// when it may go to the trash. Asked just before the trash is, which checks
+// again on its own that the file is still `expected`, set here.
 // `anotherNameTrashed`: this run has trashed the same file under another
 // name (a hard link). That move changed the file's status-change time and
 // nothing else; size and modification time must still be those read.
 std::optional<std::string> ReasonToKeep(Env& env, const std::string& path, const FileDigest& read,
-                                        const ChosenFolder& folder, bool anotherNameTrashed) {
+                                        const ChosenFolder& folder, bool anotherNameTrashed,
+                                        FileIdentity& expected) {
   if (read.changedWhileRead) return kChangedWhileReadReason;
   // Gone already, for instance trashed under another name (a link or a
   // loop leads to it twice).
@@ -48,7 +50,7 @@ std::optional<std::string> ReasonToKeep(Env& env, const std::string& path, const
   }
   const std::optional<FileIdentity> now = env.IdentifyPath(path, error);
   if (!now) return error;
-  FileIdentity expected = read.identity;
+  expected = read.identity;
   if (anotherNameTrashed) expected.statusChangedNs = now->statusChangedNs;
   if (*now != expected) return kChangedSinceReadReason;
   return std::nullopt;
@@ -111,10 +113,14 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
           const FileExistence found = env.FileExistsFollowingLinks(fullPath);
           if (!found.exists && !found.failure) continue;
         }
+        FileIdentity expected;
         std::optional<std::string> keep =
-            ReasonToKeep(env, fullPath, read, chosen, anotherNameTrashed);
+            ReasonToKeep(env, fullPath, read, chosen, anotherNameTrashed, expected);
         if (!keep) {
-          TrashResult result = MoveToRecycleBin(fullPath, env);
+          // The trash walks down from the chosen folder to the file by the
+          // names the search found, so it is handed both as they were.
+          TrashResult result =
+              MoveToRecycleBin({chosenFolder, *chosen.identity, path, expected}, env);
           if (result) {
             ++moved;
             trashed.insert(file);

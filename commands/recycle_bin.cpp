@@ -9,13 +9,13 @@ bool HoldsLineBreak(const std::string& path) {
   return path.find_first_of("\r\n") != std::string::npos;
 }
 
-TrashResult MoveToRecycleBin(const std::string& path, Env& env) {
-  if (HoldsLineBreak(path)) return {false, kLineBreakReason};
+TrashResult MoveToRecycleBin(const TrashRequest& request, Env& env) {
+  if (HoldsLineBreak(request.path)) return {false, kLineBreakReason};
   // Nothing, a folder, or a link that leads nowhere: the trash is not asked.
-  const FileExistence found = env.FileExistsFollowingLinks(path);
+  const FileExistence found = env.FileExistsFollowingLinks(request.path);
   if (found.failure) return {false, found.failure.text};
   if (!found.exists) return {false, kNoFileReason};
-  return env.MoveToTrash(FullPathName(path));
+  return env.MoveToTrash(request);
 }
 
 }  // namespace morvalin

@@ -10,9 +10,10 @@ namespace morvalin {
 // pass for several lines in a list file, so it is never listed nor moved.
 bool HoldsLineBreak(const std::string& path);
 
-// Moves one file to the recycle bin. Not moved, with the reason, when the
-// path names nothing, a folder or a link whose target is missing, holds a
-// line break, or when the trash refuses it.
-TrashResult MoveToRecycleBin(const std::string& path, Env& env = Env::Default());
+// Moves one file to the recycle bin: the file the request names, if it is
+// still the file read and inside the chosen folder. Not moved, with the
+// reason, when the path names nothing, a folder or a link whose target is
+// missing, holds a line break, or when the trash refuses it.
+TrashResult MoveToRecycleBin(const TrashRequest& request, Env& env = Env::Default());
 
 }  // namespace morvalin

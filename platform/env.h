@@ -44,7 +44,7 @@ class Env {
   virtual Placement PlaceInFolder(const std::string& path, const FileIdentity& folder,
                                   std::string& error) = 0;
   virtual FileExistence FileExistsFollowingLinks(const std::string& path) = 0;
-  virtual TrashResult MoveToTrash(const std::string& path) = 0;
+  virtual TrashResult MoveToTrash(const TrashRequest& request) = 0;
   // The folder listing of the texture search.
   virtual int GetFolderId(const std::string& folder, FileId& id) = 0;
   virtual int FindFirst(TDirectorySearch& listing, const std::string& folder,
@@ -79,7 +79,9 @@ class EnvWrapper : public Env {
   FileExistence FileExistsFollowingLinks(const std::string& path) override {
     return target_.FileExistsFollowingLinks(path);
   }
-  TrashResult MoveToTrash(const std::string& path) override { return target_.MoveToTrash(path); }
+  TrashResult MoveToTrash(const TrashRequest& request) override {
+    return target_.MoveToTrash(request);
+  }
   int GetFolderId(const std::string& folder, FileId& id) override {
     return target_.GetFolderId(folder, id);
   }

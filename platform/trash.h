@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/file_identity.h"
 #include "platform/system_error.h"
 
 namespace morvalin {
@@ -31,6 +32,8 @@ FileExistence FileExistsFollowingLinks(const std::string& path);
 inline constexpr const char* kOutsideFolderReason = "it lies outside the chosen folder";
 inline constexpr const char* kChangedSinceReadReason = "it changed after it was read";
 inline constexpr const char* kNoFileReason = "it is no longer there as a file";
+inline constexpr const char* kChosenFolderReplacedReason =
+    "the chosen folder was replaced by another during the run";
 
 // What became of a request to move a file to the trash.
 struct TrashResult {
@@ -43,8 +46,18 @@ struct TrashResult {
 // freedesktop layout: $XDG_DATA_HOME/Trash); empty where there is none.
 std::string UserTrashFolder();
 
+// What the move checked, handed to the trash whole, so that the trash moves
+// that very file and no other that a path names by then.
+struct TrashRequest {
+  std::string chosenFolder;  // as the front end handed it to the command
+  FileId chosenFolderId;     // the folder it named when the run began
+  std::string path;          // as the search found it below chosenFolder
+  FileIdentity read;         // what the file must still be
+};
+
 // Moves the file to the user's trash so that it can be restored to where it
-// was; never deletes it for good. Raises nothing.
-TrashResult MoveToTrash(const std::string& path);
+// was, if it is still the file read and lies inside the chosen folder; never
+// deletes it for good. Raises nothing.
+TrashResult MoveToTrash(const TrashRequest& request);
 
 }  // namespace morvalin

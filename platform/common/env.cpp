@@ -31,7 +31,9 @@ class RealEnv final : public Env {
   FileExistence FileExistsFollowingLinks(const std::string& path) override {
     return morvalin::FileExistsFollowingLinks(path);
   }
-  TrashResult MoveToTrash(const std::string& path) override { return morvalin::MoveToTrash(path); }
+  TrashResult MoveToTrash(const TrashRequest& request) override {
+    return morvalin::MoveToTrash(request);
+  }
   int GetFolderId(const std::string& folder, FileId& id) override {
     return morvalin::GetFolderId(folder, id);
   }

@@ -1,13 +1,13 @@
 #include "platform/trash.h"
 
 #include <fcntl.h>
-#include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/posix/any_length_path.h"
+#include "platform/posix/trash_can.h"
 
 namespace morvalin {
 
@@ -30,20 +30,11 @@ FileExistence FileExistsFollowingLinks(const std::string& path) {
   return result;
 }
 
-TrashResult MoveToTrash(const std::string& path) {
-  // GIO takes the path as bytes, so a name that is not valid UTF-8 is
-  // trashed and restorable like any other.
-  GFile* file = g_file_new_for_path(path.c_str());
-  GError* error = nullptr;
-  TrashResult result;
-  result.moved = g_file_trash(file, nullptr, &error) != FALSE;
-  if (!result.moved) {
-    result.reason =
-        error != nullptr && error->message != nullptr ? error->message : "the trash refused it";
-  }
-  if (error != nullptr) g_error_free(error);
-  g_object_unref(file);
-  return result;
+TrashResult MoveToTrash(const TrashRequest& request) {
+  // Our own trash rather than a library's: it moves the file it checked,
+  // from its folder's descriptor, and only once the restore information is
+  // safely on disk.
+  return posix::MoveCheckedFileToTrash(request);
 }
 
 }  // namespace morvalin

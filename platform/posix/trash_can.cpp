@@ -56,7 +56,8 @@ std::vector<std::string> NamesBelow(const std::string& chosenFolder, const std::
   }
 }
 
-FileFolder ReachFileFolder(const std::string& chosenFolder, const std::string& path) {
+FileFolder ReachFileFolder(const std::string& chosenFolder, const FileId& chosenFolderId,
+                           const std::string& path) {
   FileFolder result;
   std::vector<std::string> names = NamesBelow(chosenFolder, path);
   if (names.empty()) {
@@ -71,6 +72,10 @@ FileFolder ReachFileFolder(const std::string& chosenFolder, const std::string& p
   struct stat top {};
   if (!current.IsOpen() || fstat(current.Get(), &top) != 0) {
     result.reason = Because("the chosen folder cannot be opened", error != 0 ? error : errno);
+    return result;
+  }
+  if (IdFrom(top) != chosenFolderId) {
+    result.reason = kChosenFolderReplacedReason;
     return result;
   }
   bool throughLink = false;
@@ -155,14 +160,18 @@ FolderDescriptor OpenOrMakeFolderPath(const std::string& path, int& error) {
   return OpenFolderPath(path, error);
 }
 
-// The mount of `path`, or of the nearest folder above it that exists.
+// The mount of `path`, or of the nearest folder above it that exists. A
+// plain file on the way (ENOTDIR) is climbed over like a missing folder: the
+// trash is made above it, or says why it cannot be.
 bool MountOfNearest(std::string path, MountKey& mount) {
   for (;;) {
     int error = 0;
     const FolderDescriptor folder = OpenFolderPath(path.empty() ? "/" : path, error);
     if (folder.IsOpen()) return MountOf(folder.Get(), mount);
     const size_t slash = path.find_last_of('/');
-    if (error != ENOENT || slash == std::string::npos || path.empty()) return false;
+    if ((error != ENOENT && error != ENOTDIR) || slash == std::string::npos || path.empty()) {
+      return false;
+    }
     path.resize(slash);
   }
 }
@@ -313,9 +322,10 @@ int TrashCalls::RenameNoReplace(int fromFolder, const std::string& from, int toF
   return renameat(fromFolder, from.c_str(), toFolder, to.c_str());
 }
 
-TrashResult MoveCheckedFileToTrash(const std::string& chosenFolder, const std::string& path,
-                                   const FileIdentity& read, TrashCalls& calls) {
-  const FileFolder reached = ReachFileFolder(chosenFolder, path);
+TrashResult MoveCheckedFileToTrash(const TrashRequest& request, TrashCalls& calls) {
+  const std::string& path = request.path;
+  const FileIdentity& read = request.read;
+  const FileFolder reached = ReachFileFolder(request.chosenFolder, request.chosenFolderId, path);
   if (!reached.folder.IsOpen()) return {false, reached.reason};
   const int folder = reached.folder.Get();
   const std::string& name = reached.name;

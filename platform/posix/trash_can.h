@@ -30,17 +30,17 @@ class TrashCalls {
                               const std::string& to);
 };
 
-// Moves the file at `path`, which the search found below `chosenFolder`,
-// to the trash of its file system, if it is still the file `read`. Every
-// folder from the chosen folder down to the file's is opened by descriptor
-// (the chosen folder itself as the search reached it), no link followed
+// Moves the file at `request.path`, which the search found below
+// `request.chosenFolder`, to the trash of its file system, if it is still
+// the file read. Every folder from the chosen folder down to the file's is
+// opened by descriptor (the chosen folder itself as the search reached it,
+// and only while it is still the folder the run began in), no link followed
 // unless the folder it leads to is proved inside the chosen folder through
 // its descriptor; the file is checked through its folder's descriptor and
 // renamed from it. The restore information is written and synced before
 // the move; when it cannot be, the file stays. Never copies, never deletes a
 // file of the user's. Raises nothing.
-TrashResult MoveCheckedFileToTrash(const std::string& chosenFolder, const std::string& path,
-                                   const FileIdentity& read,
+TrashResult MoveCheckedFileToTrash(const TrashRequest& request,
                                    TrashCalls& calls = TrashCalls::Real());
 
 }  // namespace morvalin::posix

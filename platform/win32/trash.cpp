@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/real_location.h"
 #include "platform/system_error.h"
 #include "platform/wide_text.h"
+#include "platform/win32/held_folders.h"
 #include "platform/win32/recycle_bin_check.h"
 
 namespace morvalin {
@@ -131,10 +133,38 @@ std::optional<std::string> RecycleRefusal(const RecycleBinFacts& facts) {
   return std::nullopt;
 }
 
-TrashResult MoveToTrash(const std::string& path) {
+TrashResult MoveToTrash(const TrashRequest& checked) {
+  const std::wstring wide = win32::Widen(FullPathName(checked.path));
+  // Every folder on the way held until the shell is done, then the checks
+  // again: what the shell is handed is what was checked, but for the file's
+  // own entry, which another file inside the same held folder could still
+  // replace (that file would be restorable from the bin).
+  win32::HeldFolders held;
+  std::string reason;
+  if (!held.Hold(win32::Widen(FullPathName(checked.chosenFolder)), wide, reason)) {
+    return {false, reason};
+  }
+  const std::optional<FileIdentity> chosen = held.ChosenFolder();
+  if (!chosen) return {false, SystemErrorText(static_cast<int>(GetLastError()))};
+  if (static_cast<const FileId&>(*chosen) != checked.chosenFolderId) {
+    return {false, kChosenFolderReplacedReason};
+  }
+  if (held.ThroughLink()) {
+    switch (PlaceInFolder(checked.path, *chosen, reason)) {
+      case Placement::Inside:
+        break;
+      case Placement::Outside:
+        return {false, kOutsideFolderReason};
+      case Placement::Unknown:
+        return {false, reason};
+    }
+  }
+  const std::optional<FileIdentity> now = IdentifyPath(checked.path, reason);
+  if (!now) return {false, reason};
+  if (*now != checked.read) return {false, kChangedSinceReadReason};
+
   // The shell deletes for good, without asking, what its recycle bin cannot
   // take: such a file stays instead.
-  const std::wstring wide = win32::Widen(path);
   if (std::optional<std::string> refusal = RecycleRefusal(RecycleBinFactsFor(wide)))
     return {false, *refusal};
 

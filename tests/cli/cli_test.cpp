@@ -131,7 +131,7 @@ TEST_F(CliTest, MoveDupsLeavesTheReferenceTreeWholeThroughALinkAndExitsWithThree
 }
 
 // The ways a trash refuses, by their place in the table below.
-enum class Refusal { PlainFileForTrash, UnwritableTrash, TreeOnTmpfs };
+enum class Refusal { PlainFileForTrash, UnwritableTrash, FullFileSystem };
 
 class CliRefusingTrashTest : public CliTest, public ::testing::WithParamInterface<Refusal> {};
 
@@ -149,7 +149,7 @@ TEST_P(CliRefusingTrashTest, ATrashThatRefusesLeavesTheFilesAndExitsWithThree) {
     const char* what;
     std::function<std::string(std::string& folder)>
         arrange;         // gives the program to run, or "" to skip
-    const char* reason;  // GIO's own words, where they are known
+    const char* reason;  // the reason given, where it is known
   };
   const Case cases[] = {
       {"a plain file where the trash folder should be",
@@ -178,13 +178,22 @@ TEST_P(CliRefusingTrashTest, ATrashThatRefusesLeavesTheFilesAndExitsWithThree) {
                 " XDG_DATA_HOME=" + Quoted(home) + " " + Quoted(program);
        },
        nullptr},
-      {"a tree on a tmpfs",
+      {"the trash and the tree on a full file system",
        [&](std::string& folder) -> std::string {
-         if (mount("morvalin-test", folder.c_str(), "tmpfs", 0, "size=1m") != 0) return "";
+         fs::remove_all(home + "/Trash");
+         if (mount("morvalin-test", home.c_str(), "tmpfs", 0, "size=256k") != 0) return "";
+         fs::create_directories(home + "/Trash/files");
+         fs::create_directories(home + "/Trash/info");
+         folder = home + "/tree";
+         fs::create_directories(folder);
          std::ofstream(folder + "/a.dds") << "abc";
-         return Quoted(MORVALIN_CLI_PATH);
+         std::ofstream filler(home + "/filler", std::ios::binary);
+         const std::string block(4096, 'x');
+         while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+         }
+         return withHome();
        },
-       "Trashing on system internal mounts is not supported"},
+       "its restore information cannot be written: No space left on device"},
   };
   {
     const Case& c = cases[static_cast<int>(GetParam())];
@@ -210,7 +219,11 @@ TEST_P(CliRefusingTrashTest, ATrashThatRefusesLeavesTheFilesAndExitsWithThree) {
         << moved.err;
     EXPECT_EQ(ReadWholeFile(texture), "abc");
     EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"), texture + "\r\n");
-    umount2(folder.c_str(), MNT_DETACH);
+    if (GetParam() == Refusal::FullFileSystem) {
+      EXPECT_TRUE(fs::is_empty(home + "/Trash/info")) << "no info without its file";
+      EXPECT_TRUE(fs::is_empty(home + "/Trash/files"));
+      umount2(home.c_str(), MNT_DETACH);
+    }
   }
 }
 
@@ -220,15 +233,15 @@ std::string RefusalName(const ::testing::TestParamInfo<Refusal>& refusal) {
       return "PlainFileForTrash";
     case Refusal::UnwritableTrash:
       return "UnwritableTrash";
-    case Refusal::TreeOnTmpfs:
-      return "TreeOnTmpfs";
+    case Refusal::FullFileSystem:
+      return "FullFileSystem";
   }
   return "";
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, CliRefusingTrashTest,
                          ::testing::Values(Refusal::PlainFileForTrash, Refusal::UnwritableTrash,
-                                           Refusal::TreeOnTmpfs),
+                                           Refusal::FullFileSystem),
                          RefusalName);
 
 // Run as an ordinary user, a folder it may not list is passed over but

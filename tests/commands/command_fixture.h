@@ -30,8 +30,8 @@ class CancelAfterMoves final : public EnvWrapper {
  public:
   CancelAfterMoves(FrontEnd& ui, int moves, std::function<void()> then = nullptr)
       : EnvWrapper(Env::Default()), ui_(ui), moves_(moves), then_(std::move(then)) {}
-  TrashResult MoveToTrash(const std::string& path) override {
-    TrashResult result = EnvWrapper::MoveToTrash(path);
+  TrashResult MoveToTrash(const TrashRequest& request) override {
+    TrashResult result = EnvWrapper::MoveToTrash(request);
     if (--moves_ == 0) {
       if (then_) {
         then_();

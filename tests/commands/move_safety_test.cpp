@@ -50,18 +50,18 @@ class BeforeMoveCheck final : public EnvWrapper {
 // answers with `then`.
 class TrashThatGivesOut final : public EnvWrapper {
  public:
-  TrashThatGivesOut(int moves, std::function<TrashResult(const std::string&)> then)
+  TrashThatGivesOut(int moves, std::function<TrashResult(const TrashRequest&)> then)
       : EnvWrapper(Env::Default()), moves_(moves), then_(std::move(then)) {}
-  TrashResult MoveToTrash(const std::string& path) override {
+  TrashResult MoveToTrash(const TrashRequest& request) override {
     ++calls;
-    if (moves_-- > 0) return EnvWrapper::MoveToTrash(path);
-    return then_(path);
+    if (moves_-- > 0) return EnvWrapper::MoveToTrash(request);
+    return then_(request);
   }
   int calls = 0;
 
  private:
   int moves_;
-  std::function<TrashResult(const std::string&)> then_;
+  std::function<TrashResult(const TrashRequest&)> then_;
 };
 
 class MoveSafetyTest : public DigestingCommandTest {
@@ -271,7 +271,7 @@ TEST_P(MoveSafetyTest, WhatTheTrashRefusesStaysListedAndCountedWithItsReason) {
   }
   {
     SCOPED_TRACE("refused through the seam");
-    TrashThatGivesOut env(1, [](const std::string&) {
+    TrashThatGivesOut env(1, [](const TrashRequest&) {
       return TrashResult{false, "The bin is full"};
     });
     const Shown ui = Scan(tree_.Path(), ScanMode::Move, env);
@@ -286,26 +286,114 @@ TEST_P(MoveSafetyTest, WhatTheTrashRefusesStaysListedAndCountedWithItsReason) {
   }
 }
 
-// A tree on a file system of its own that the trash does not serve (a
-// tmpfs): GIO refuses, and says why.
-TEST_P(MoveSafetyTest, TreeOnATmpfsStaysWithTheTrashsReason) {
-  TempDir mountPoint;
-  if (mount("morvalin-test", mountPoint.Path().c_str(), "tmpfs", 0, "size=1m") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+// A tmpfs mounted for one test, and unmounted when it ends.
+class MountedTmpfs {
+ public:
+  MountedTmpfs(const std::string& where, const std::string& options) : where_(where) {
+    mounted_ = mount("morvalin-test", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    if (!mounted_) error_ = std::strerror(errno);
   }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-  } unmount{mountPoint.Path()};
-  std::ofstream(mountPoint / "a.dds") << "abc";
+  ~MountedTmpfs() {
+    if (mounted_) umount2(where_.c_str(), MNT_DETACH);
+  }
+  MountedTmpfs(const MountedTmpfs&) = delete;
+  MountedTmpfs& operator=(const MountedTmpfs&) = delete;
+  bool Mounted() const { return mounted_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::string where_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+// Takes every free block of the file system that holds `folder`.
+void FillUp(const std::string& folder) {
+  std::ofstream filler(folder + "/filler", std::ios::binary);
+  const std::string block(4096, 'x');
+  while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+  }
+}
+
+// The names a trash folder ("files" or "info") holds.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A tree on a file system of its own goes to that file system's trash, the
+// one a file manager looks in: $topdir/.Trash-$uid, restorable to its path.
+TEST_P(MoveSafetyTest, TreeOnAFileSystemOfItsOwnGoesToThatFileSystemsTrash) {
+  TempDir mountPoint;
+  const MountedTmpfs tmpfs(mountPoint.Path(), "size=1m");
+  if (!tmpfs.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << tmpfs.Error();
+  const std::string texture = mountPoint / "odd name %.dds";
+  std::ofstream(texture) << "abc";
   const Shown ui = Scan(mountPoint.Path());
-  EXPECT_TRUE(Exists(mountPoint / "a.dds"));
-  EXPECT_EQ(ReportText(), (mountPoint / "a.dds") + "\r\n");
-  ASSERT_EQ(ui.warnings.size(), 1u);
-  EXPECT_EQ(ui.warnings[0],
-            "1 of 1 duplicate stayed in place; the first, \"" + (mountPoint / "a.dds") +
-                "\": Trashing on system internal mounts is not supported. DeleteTextures.txt lists "
-                "all duplicates.");
+  EXPECT_TRUE(ui.warnings.empty()) << ui.warnings.front();
+  EXPECT_FALSE(Exists(texture));
+  const std::string trash = mountPoint / (".Trash-" + std::to_string(geteuid()));
+  EXPECT_EQ(ReadWholeFile(trash + "/files/odd name %.dds"), "abc");
+  const std::string info = ReadWholeFile(trash + "/info/odd name %.dds.trashinfo");
+  EXPECT_NE(info.find("\nPath=" + (mountPoint / "odd%20name%20%25.dds") + "\n"), std::string::npos)
+      << info;
+}
+
+// The trash on a full file system: no file goes without its restore
+// information; each stays, and the run says why.
+TEST_P(MoveSafetyTest, OnAFullFileSystemNothingGoesWithoutItsRestoreInformation) {
+  // The home trash itself on the small file system, the tree beside it.
+  const std::string home = testing::UseTemporaryTrash();
+  const MountedTmpfs tmpfs(home, "size=256k");
+  if (!tmpfs.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << tmpfs.Error();
+  fs::create_directories(home + "/Trash/files");
+  fs::create_directories(home + "/Trash/info");
+  const std::string first = home + "/tree/a.dds";
+  fs::create_directories(home + "/tree/sub");
+  std::ofstream(first) << "abc";
+  std::ofstream(home + "/tree/sub/b.dds") << "abc";
+  FillUp(home);
+
+  const Shown ui = Scan(home + "/tree");
+  EXPECT_EQ(ReadWholeFile(first), "abc");
+  EXPECT_EQ(ReadWholeFile(home + "/tree/sub/b.dds"), "abc");
+  EXPECT_EQ(NamesIn(home + "/Trash/files"), std::vector<std::string>{});
+  EXPECT_EQ(NamesIn(home + "/Trash/info"), std::vector<std::string>{}) << "no empty info left";
+  EXPECT_EQ(ui.warnings, std::vector<std::string>{
+                             "2 of 2 duplicates stayed in place; the first, \"" + first +
+                             "\": its restore information cannot be written: No space left on "
+                             "device. DeleteTextures.txt lists all duplicates."});
+}
+
+// A folder on the way swapped for a link to an outside folder after the
+// move's checks, just before the trash is asked: the outside file of the
+// same name stays, and so does the file that was checked.
+TEST_P(MoveSafetyTest, AFolderSwappedForALinkAfterTheChecksNeverSendsTheOutsideFile) {
+  const std::string inside = tree_.WriteFile("mods/sub/a.dds", "abc");
+  const std::string outside = tree_.WriteFile("outside/a.dds", "precious, whatever its content");
+  class SwapBeforeTheTrash final : public EnvWrapper {
+   public:
+    explicit SwapBeforeTheTrash(TempDir& tree) : EnvWrapper(Env::Default()), tree_(tree) {}
+    TrashResult MoveToTrash(const TrashRequest& request) override {
+      fs::rename(tree_ / "mods/sub", tree_ / "mods/sub.away");
+      fs::create_directory_symlink(tree_ / "outside", tree_ / "mods/sub");
+      return EnvWrapper::MoveToTrash(request);
+    }
+
+   private:
+    TempDir& tree_;
+  } env(tree_);
+  const Shown ui = Scan(tree_ / "mods", ScanMode::Move, env);
+  EXPECT_EQ(ReadWholeFile(outside), "precious, whatever its content");
+  EXPECT_EQ(ReadWholeFile(tree_ / "mods/sub.away/a.dds"), "abc");
+  EXPECT_FALSE(InTrash(inside));
+  EXPECT_EQ(ui.warnings, std::vector<std::string>{
+                             "1 of 1 duplicate stayed in place; the first, \"" + inside +
+                             "\": " + kOutside + ". DeleteTextures.txt lists all duplicates."});
 }
 
 // A run that stops part-way names how many files had already gone; one that

@@ -7,11 +7,13 @@
 
 #include "support/temp_dir.h"
 #include "support/trash_home.h"
+#include "support/trash_request.h"
 
 namespace morvalin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::RequestToTrash;
 using testing::TempDir;
 using testing::TrashFolder;
 
@@ -22,7 +24,7 @@ TEST(MoveToRecycleBin, RefusesWhatIsNoFileWithoutAskingTheTrash) {
   fs::create_symlink(dir / "folder.dds", dir / "link-to-folder.dds");
   fs::create_symlink(dir / "gone", dir / "dangling.dds");
   for (const char* name : {"nothing.dds", "folder.dds", "link-to-folder.dds", "dangling.dds"}) {
-    EXPECT_FALSE(MoveToRecycleBin(dir / name)) << name;
+    EXPECT_FALSE(MoveToRecycleBin(RequestToTrash(dir / name))) << name;
   }
   EXPECT_TRUE(fs::is_directory(dir / "folder.dds"));
   EXPECT_TRUE(fs::is_symlink(dir / "dangling.dds"));
@@ -33,8 +35,8 @@ TEST(MoveToRecycleBin, RefusesWhatIsNoFileWithoutAskingTheTrash) {
 class CountingTrash final : public EnvWrapper {
  public:
   CountingTrash() : EnvWrapper(Env::Default()) {}
-  TrashResult MoveToTrash(const std::string& path) override {
-    asked.push_back(path);
+  TrashResult MoveToTrash(const TrashRequest& request) override {
+    asked.push_back(request.path);
     return {false, "The trash is closed"};
   }
   std::vector<std::string> asked;
@@ -58,13 +60,13 @@ TEST(MoveToRecycleBin, SaysWhyAFileDidNotGo) {
   };
   for (const auto& c : cases) {
     CountingTrash trash;
-    const TrashResult result = MoveToRecycleBin(c.path, trash);
+    const TrashResult result = MoveToRecycleBin(RequestToTrash(c.path), trash);
     EXPECT_FALSE(result) << c.path;
     EXPECT_EQ(result.reason, c.reason) << c.path;
     EXPECT_EQ(trash.asked.size(), c.asksTheTrash ? 1u : 0u) << c.path;
   }
   EXPECT_TRUE(fs::exists(broken)) << "never moved, not even by the real trash";
-  EXPECT_FALSE(MoveToRecycleBin(broken));
+  EXPECT_FALSE(MoveToRecycleBin(RequestToTrash(broken)));
   EXPECT_TRUE(fs::exists(broken));
 }
 
@@ -75,7 +77,7 @@ TEST(MoveToRecycleBin, MovesFileRestorablyEvenWithVeryLongPath) {
   while (relative.size() < 300) relative += "deep-folder-name/";
   const std::string path = dir.WriteFile(relative + "long.dds", "x");
   ASSERT_GT(path.size(), 300u);
-  EXPECT_TRUE(MoveToRecycleBin(path));
+  EXPECT_TRUE(MoveToRecycleBin(RequestToTrash(path)));
   EXPECT_FALSE(fs::exists(path));
   const std::string info = testing::ReadWholeFile(TrashFolder() + "/info/long.dds.trashinfo");
   EXPECT_NE(info.find("Path=" + path + "\n"), std::string::npos) << info;

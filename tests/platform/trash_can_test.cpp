@@ -38,6 +38,12 @@ FileIdentity IdentityNow(const std::string& path) {
   return identity.value_or(FileIdentity{});
 }
 
+// What the move hands the trash: the file below the chosen folder as read.
+TrashRequest Checked(const std::string& chosenFolder, const std::string& path,
+                     const FileIdentity& read) {
+  return {chosenFolder, IdentityNow(chosenFolder), path, read};
+}
+
 bool Exists(const std::string& path) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(path, ec));
@@ -113,7 +119,7 @@ class FaultyCalls final : public TrashCalls {
 class TrashCanTest : public ::testing::Test {
  protected:
   TrashResult Trash(const std::string& path, TrashCalls& calls = TrashCalls::Real()) {
-    return MoveCheckedFileToTrash(tree_.Path(), path, IdentityNow(path), calls);
+    return MoveCheckedFileToTrash(Checked(tree_.Path(), path, IdentityNow(path)), calls);
   }
   TempDir tree_;
 };
@@ -231,7 +237,7 @@ TEST_F(TrashCanTest, AFolderSwappedForALinkNeverSendsTheOutsideFile) {
     const FileIdentity read = IdentityNow(path);
     FaultyCalls calls;
     calls.beforeRename = swap;
-    const TrashResult result = MoveCheckedFileToTrash(tree_.Path(), path, read, calls);
+    const TrashResult result = MoveCheckedFileToTrash(Checked(tree_.Path(), path, read), calls);
     EXPECT_TRUE(result.moved) << result.reason;
     EXPECT_EQ(ReadWholeFile(stranger), "abc") << "the outside file stays";
     EXPECT_FALSE(Exists(tree_ / "sub.old/x.dds")) << "the file that was checked went";
@@ -243,7 +249,7 @@ TEST_F(TrashCanTest, AFolderSwappedForALinkNeverSendsTheOutsideFile) {
     const std::string path = tree_.WriteFile("sub/x.dds", "abc");
     const FileIdentity read = IdentityNow(path);
     swap();
-    const TrashResult result = MoveCheckedFileToTrash(tree_.Path(), path, read);
+    const TrashResult result = MoveCheckedFileToTrash(Checked(tree_.Path(), path, read));
     EXPECT_FALSE(result.moved);
     EXPECT_EQ(result.reason, kOutsideFolderReason);
     EXPECT_EQ(ReadWholeFile(stranger), "abc");
@@ -259,7 +265,7 @@ TEST_F(TrashCanTest, AFileRenamedOverTheCheckedOneComesBack) {
   const size_t infos = InfoCount(TrashFolder());
   FaultyCalls calls;
   calls.beforeRename = [&] { fs::rename(other, path); };
-  const TrashResult result = MoveCheckedFileToTrash(tree_.Path(), path, read, calls);
+  const TrashResult result = MoveCheckedFileToTrash(Checked(tree_.Path(), path, read), calls);
   EXPECT_FALSE(result.moved);
   EXPECT_EQ(result.reason, kChangedSinceReadReason);
   EXPECT_EQ(ReadWholeFile(path), "other");
@@ -293,12 +299,44 @@ TEST_F(TrashCanTest, OnlyTheUnchangedFileInsideTheChosenFolderGoes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    const TrashResult result = MoveCheckedFileToTrash(tree_.Path(), c.path, c.read);
+    const TrashResult result = MoveCheckedFileToTrash(Checked(tree_.Path(), c.path, c.read));
     EXPECT_EQ(result.moved, c.reason.empty());
     EXPECT_EQ(result.reason, c.reason);
     EXPECT_EQ(Exists(c.path), !c.reason.empty() && c.reason != kNoFileReason);
   }
   EXPECT_EQ(ReadWholeFile(outside / "away/b.dds"), "abc");
+}
+
+// The chosen folder's path comes to name another folder during the run (it
+// was renamed away and another put in its place): nothing below it goes.
+TEST_F(TrashCanTest, NothingGoesFromAChosenFolderReplacedDuringTheRun) {
+  const std::string chosen = tree_.MakeDir("chosen");
+  const FileId asChosen = IdentityNow(chosen);
+  fs::rename(chosen, tree_ / "chosen.old");
+  const std::string path = tree_.WriteFile("chosen/a.dds", "abc");
+  const TrashResult result =
+      MoveCheckedFileToTrash(TrashRequest{chosen, asChosen, path, IdentityNow(path)});
+  EXPECT_FALSE(result.moved);
+  EXPECT_EQ(result.reason, kChosenFolderReplacedReason);
+  EXPECT_EQ(ReadWholeFile(path), "abc");
+}
+
+// A home trash whose way passes through a plain file cannot be made: the
+// file stays, with the reason, and no trash is made anywhere else instead.
+TEST_F(TrashCanTest, AHomeTrashBehindAPlainFileKeepsTheFileWithTheReason) {
+  const std::string plain = tree_.WriteFile("plain", "not a folder");
+  struct DataHomeThroughAFile {
+    std::string was = std::getenv("XDG_DATA_HOME");
+    explicit DataHomeThroughAFile(const std::string& plainFile) {
+      setenv("XDG_DATA_HOME", (plainFile + "/share").c_str(), 1);
+    }
+    ~DataHomeThroughAFile() { setenv("XDG_DATA_HOME", was.c_str(), 1); }
+  } dataHome(plain);
+  const std::string path = tree_.WriteFile("a.dds", "abc");
+  const TrashResult result = Trash(path);
+  EXPECT_FALSE(result.moved);
+  EXPECT_EQ(result.reason, "the trash " + plain + "/share/Trash cannot be made: Not a directory");
+  EXPECT_EQ(ReadWholeFile(path), "abc");
 }
 
 // A file system of its own, mounted for the test.
@@ -352,8 +390,8 @@ TEST_F(MountedTrashTest, AFileOnAnotherFileSystemGoesToThatFileSystemsTrash) {
     for (const auto& entry : fs::directory_iterator(mount_.Path())) fs::remove_all(entry.path());
     c.prepare();
     std::ofstream(mount_ / "a.dds") << "abc";
-    const TrashResult result =
-        MoveCheckedFileToTrash(mount_.Path(), mount_ / "a.dds", IdentityNow(mount_ / "a.dds"));
+    const TrashResult result = MoveCheckedFileToTrash(
+        Checked(mount_.Path(), mount_ / "a.dds", IdentityNow(mount_ / "a.dds")));
     ASSERT_TRUE(result.moved) << result.reason;
     EXPECT_EQ(EntriesFrom(c.trash, mount_ / "a.dds"), std::vector<std::string>{"a.dds"});
     struct stat info {};
@@ -386,7 +424,7 @@ TEST_F(MountedTrashTest, OnAFullFileSystemTheFileStaysWithTheReason) {
     }
     for (int i = 0; std::ofstream(mount_ / ("f" + std::to_string(i))).good() && i < 100; ++i) {
     }
-    const TrashResult result = MoveCheckedFileToTrash(mount_.Path(), path, read);
+    const TrashResult result = MoveCheckedFileToTrash(Checked(mount_.Path(), path, read));
     EXPECT_FALSE(result.moved);
     EXPECT_EQ(result.reason, "its restore information cannot be written: No space left on device");
     EXPECT_EQ(ReadWholeFile(path), "abc");

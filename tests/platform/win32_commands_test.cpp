@@ -77,7 +77,7 @@ TEST_F(Win32Commands, WhatTheBinRefusesStaysListedAndCounted) {
   class RefusingBin final : public EnvWrapper {
    public:
     RefusingBin() : EnvWrapper(Env::Default()) {}
-    TrashResult MoveToTrash(const std::string&) override {
+    TrashResult MoveToTrash(const TrashRequest&) override {
       return {false, "its drive has no recycle bin"};
     }
   } env;

@@ -11,14 +11,17 @@
 #include "commands/recycle_bin.h"
 #include "platform/trash.h"
 #include "platform/wide_text.h"
+#include "platform/win32/held_folders.h"
 #include "platform/win32/recycle_bin_check.h"
 #include "support/temp_dir.h"
 #include "support/trash_home.h"
+#include "support/trash_request.h"
 
 namespace morvalin {
 namespace {
 
 using testing::ReadWholeFile;
+using testing::RequestToTrash;
 using testing::TempDir;
 using testing::TrashFolder;
 
@@ -37,17 +40,17 @@ TEST(Win32RecycleBin, MovesFilesAndRefusesWhatIsNoFile) {
   };
   for (const auto& file : files) {
     const std::string path = dir.WriteFile(file.name, file.content);
-    EXPECT_TRUE(MoveToRecycleBin(path)) << path;
+    EXPECT_TRUE(MoveToRecycleBin(RequestToTrash(path))) << path;
     EXPECT_FALSE(Exists(path));
     EXPECT_EQ(ReadWholeFile(TrashFolder() + "\\files\\" + file.name), file.content) << file.name;
     EXPECT_TRUE(Exists(TrashFolder() + "\\info\\" + file.name + ".trashinfo"));
   }
   const std::string folder = dir.MakeDir("folder.dds");
   EXPECT_FALSE(FileExistsFollowingLinks(folder).exists);
-  EXPECT_FALSE(MoveToRecycleBin(folder));
+  EXPECT_FALSE(MoveToRecycleBin(RequestToTrash(folder)));
   EXPECT_TRUE(Exists(folder));
-  EXPECT_FALSE(MoveToRecycleBin(dir / "missing.dds"));
-  EXPECT_FALSE(MoveToRecycleBin(dir / "no\\such\\folder.dds"));
+  EXPECT_FALSE(MoveToRecycleBin(RequestToTrash(dir / "missing.dds")));
+  EXPECT_FALSE(MoveToRecycleBin(RequestToTrash(dir / "no\\such\\folder.dds")));
 }
 
 TEST(Win32RecycleBin, FullPathsLongerThan254CharactersStillGo) {
@@ -60,7 +63,8 @@ TEST(Win32RecycleBin, FullPathsLongerThan254CharactersStillGo) {
     const std::string path = prefix + name;
     ASSERT_EQ(path.size(), length);
     dir.WriteFile(path.substr(dir.Path().size() + 1), "long");
-    EXPECT_TRUE(MoveToRecycleBin(path)) << length;
+    const TrashResult result = MoveToRecycleBin(RequestToTrash(path));
+    EXPECT_TRUE(result) << length << ": " << result.reason;
     EXPECT_FALSE(Exists(path)) << length;
     EXPECT_EQ(ReadWholeFile(TrashFolder() + "\\files\\" + name), "long") << length;
   }
@@ -102,7 +106,47 @@ TEST(Win32RecycleBin, TheTestFoldersDriveHasABinThatTakesTheFile) {
   SHQUERYRBINFO bin{};
   bin.cbSize = sizeof bin;
   EXPECT_TRUE(SUCCEEDED(SHQueryRecycleBinW(root.c_str(), &bin)));
-  EXPECT_TRUE(MoveToTrash(path));
+  EXPECT_TRUE(MoveToTrash(RequestToTrash(path)));
+}
+
+// While the shell moves a file, no folder on its way can be renamed, so the
+// path it is handed leads where the checks looked; a folder link on the way
+// is held as well as the folder it leads to.
+TEST(Win32RecycleBin, FoldersOnTheWayAreHeldAgainstRenaming) {
+  TempDir dir;
+  const std::string path = dir.WriteFile("chosen\\sub\\a.dds", "x");
+  std::string reason;
+  win32::HeldFolders outside;
+  EXPECT_FALSE(outside.Hold(win32::Widen(dir / "chosen"), win32::Widen(dir / "a.dds"), reason));
+  EXPECT_EQ(reason, kOutsideFolderReason);
+  const auto rename = [&](const std::string& from, const std::string& to) {
+    return MoveFileW(win32::Widen(dir / from).c_str(), win32::Widen(dir / to).c_str()) != FALSE;
+  };
+  {
+    win32::HeldFolders held;
+    ASSERT_TRUE(held.Hold(win32::Widen(dir / "chosen"), win32::Widen(path), reason)) << reason;
+    EXPECT_FALSE(held.ThroughLink());
+    if (rename("chosen\\sub", "chosen\\sub.away")) {
+      rename("chosen\\sub.away", "chosen\\sub");
+      GTEST_SKIP() << "this system renames a folder held without delete sharing (Wine does): "
+                      "only Windows shows the hold";
+    }
+    EXPECT_FALSE(rename("chosen", "chosen.away"));
+  }
+  EXPECT_TRUE(rename("chosen\\sub", "chosen\\sub.away")) << "let go once the move is done";
+}
+
+// The chosen folder's path names another folder by the time of the move:
+// the file stays.
+TEST(Win32RecycleBin, NothingGoesFromAChosenFolderReplacedDuringTheRun) {
+  TempDir dir;
+  const std::string path = dir.WriteFile("chosen\\a.dds", "x");
+  TrashRequest request = RequestToTrash(path);
+  request.chosenFolderId.inode ^= 1;
+  const TrashResult result = MoveToTrash(request);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.reason, kChosenFolderReplacedReason);
+  EXPECT_TRUE(Exists(path));
 }
 
 TEST(Win32RecycleBin, FileHeldOpenStillExists) {

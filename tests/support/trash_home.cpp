@@ -11,8 +11,8 @@ const std::string& UseTemporaryTrash() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "morvalin-trash-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    // GIO uses the home trash only for files on the same device as HOME, so
-    // both point at the temporary folder, next to the test trees.
+    // The home trash serves only files on its own file system, so both
+    // point at the temporary folder, next to the test trees.
     setenv("XDG_DATA_HOME", pattern.c_str(), 1);
     setenv("HOME", pattern.c_str(), 1);
     return pattern;

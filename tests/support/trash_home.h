@@ -1,6 +1,6 @@
-// Points the user's trash at a temporary folder for the whole test process.
-// GIO reads XDG_DATA_HOME once, so this must run before any trash call: link
-// it into a test with a main that calls UseTemporaryTrash() first.
+// Points the user's trash at a temporary folder for the whole test process,
+// before any trash call: link it into a test with a main that calls
+// UseTemporaryTrash() first.
 #pragma once
 
 #include <string>

@@ -54,8 +54,8 @@ class RecordingDialogs final : public win32app::Dialogs {
 class BinThatFills final : public EnvWrapper {
  public:
   explicit BinThatFills(int takes) : EnvWrapper(Env::Default()), takes_(takes) {}
-  TrashResult MoveToTrash(const std::string& path) override {
-    if (takes_-- > 0) return EnvWrapper::MoveToTrash(path);
+  TrashResult MoveToTrash(const TrashRequest& request) override {
+    if (takes_-- > 0) return EnvWrapper::MoveToTrash(request);
     return {false, "its drive has no recycle bin"};
   }
 
