@@ -30,7 +30,14 @@ void ShowWarningBox(const std::string& text) { ShowBox(QMessageBox::Warning, tex
 void HandleException(Dialogs& dialogs) noexcept {
   try {
     const EscapedError error = DescribeEscapedError(std::current_exception());
-    if (!error.text.empty()) dialogs.ShowError(error.text);
+    if (error.text.empty()) return;
+    // A cancel is the user's own act, no failure: what it leaves to know
+    // (files already in the trash) comes as a warning.
+    if (error.cancelled) {
+      dialogs.ShowWarning(error.text);
+    } else {
+      dialogs.ShowError(error.text);
+    }
   } catch (...) {
     // Showing the box itself failed (out of memory); the event loop must
     // still go on, so there is nothing left to do.

@@ -16,8 +16,8 @@ void ShowErrorBox(const std::string& text);
 void ShowWarningBox(const std::string& text);
 
 // Reports the exception currently being handled in the error box, in the
-// words of DescribeEscapedError; call only inside a catch block. Never
-// throws.
+// words of DescribeEscapedError, or a cancel that had changed something in
+// the warning box; call only inside a catch block. Never throws.
 void HandleException(Dialogs& dialogs) noexcept;
 
 // Runs `handler` so that nothing it throws reaches Qt's event loop, which

@@ -56,6 +56,23 @@ std::optional<std::string> ReasonToKeep(Env& env, const std::string& path, const
   return std::nullopt;
 }
 
+// What a move run that stopped part-way had done, to be added to the
+// reason it stopped. Files went to the trash: the duplicates found until
+// then are written to the report, every moved file among them, so that the
+// user can find and restore them; unless writing the report is what failed.
+std::string NoteOfStoppedMove(TStringList& duplicates, const std::string& reportPath, Env& env,
+                              int64_t moved, bool reportFailed) {
+  std::string note = MovedBeforeStopText(moved);
+  if (reportFailed) return note;
+  try {
+    duplicates.Sort();
+    duplicates.SaveToFile(reportPath, env);
+    return note + "; " + ListedBeforeStopText(duplicates.Count());
+  } catch (const Exception& e) {
+    return note + "; " + ReportNotWrittenText(e.what());
+  }
+}
+
 }  // namespace
 
 void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
@@ -85,6 +102,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
   // Files sent to the trash, by device and inode: a link or a loop may lead
   // to one of them again under another name.
   std::unordered_set<FileId, FileIdHash> trashed;
+  bool saving = false;  // the report's own save is under way
   try {
     {
       DigestPipeline digests(files, monitor, DigestOptionsFor(digest, chosenFolder, files, env),
@@ -134,10 +152,12 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
     monitor.Start(CommandPhase::Writing);
     duplicates.Sort();
     monitor.ThrowIfCancelled();
+    saving = true;
     duplicates.SaveToFile(reportPath, env);
   } catch (Exception& e) {
-    // What went to the trash stays there; the user must hear of it.
-    if (moved > 0) e.AddNote(MovedBeforeStopText(moved));
+    // What went to the trash stays there; the user must hear of it. A run
+    // that stopped before any move leaves the earlier report as it was.
+    if (moved > 0) e.AddNote(NoteOfStoppedMove(duplicates, reportPath, env, moved, saving));
     throw;
   }
   ShowNoticeAndShortfalls(ui, kReportDoneNotice, shortfalls);

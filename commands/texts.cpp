@@ -15,4 +15,13 @@ std::string MovedBeforeStopText(int64_t moved) {
          " already gone to the " + kTrashName;
 }
 
+std::string ListedBeforeStopText(int64_t listed) {
+  return std::string(kReportFileName) + " lists the " + std::to_string(listed) +
+         (listed == 1 ? " duplicate" : " duplicates") + " found before the stop";
+}
+
+std::string ReportNotWrittenText(const std::string& why) {
+  return std::string(kReportFileName) + " could not be written: " + why;
+}
+
 }  // namespace morvalin

@@ -25,6 +25,12 @@ inline constexpr const char* kLineBreakReason = "name holds a line break";
 // What a move run that stopped part-way had already done: "1 file had
 // already gone to the trash" ("recycle bin" on Windows).
 std::string MovedBeforeStopText(int64_t moved);
+// Where the duplicates found before such a stop are listed: "DeleteTextures.txt
+// lists the 2 duplicates found before the stop".
+std::string ListedBeforeStopText(int64_t listed);
+// The report of such a stop could not be written: "DeleteTextures.txt could
+// not be written: " and why.
+std::string ReportNotWrittenText(const std::string& why);
 
 // Decimal text of a 32-bit integer: digits, a leading "-" when negative, no
 // grouping, no padding.

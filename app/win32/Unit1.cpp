@@ -148,7 +148,12 @@ void TForm1::RunReportingErrors(Handler&& handler) {
   } catch (...) {
     try {
       const morvalin::EscapedError error = morvalin::DescribeEscapedError(std::current_exception());
-      if (!error.text.empty()) dialogs_.ShowError(GetActiveWindow(), error.text);
+      // A cancel is the user's own act: what it leaves to know is a warning.
+      if (error.cancelled && !error.text.empty()) {
+        dialogs_.ShowWarning(GetActiveWindow(), error.text);
+      } else if (!error.text.empty()) {
+        dialogs_.ShowError(GetActiveWindow(), error.text);
+      }
     } catch (...) {
       // Showing the box itself failed (out of memory); nothing may leave a
       // window procedure, and the message loop must go on.

@@ -31,17 +31,21 @@ TEST(ErrorBoxTest, ShowsTheMessageOfEveryKindOfFailure) {
                                 "Stream write error.", "Out of memory.", "Unknown error."}));
 }
 
+// A cancel is the user's own act: never the error box; a warning where it
+// had moved files.
 TEST(ErrorBoxTest, ACancelledCommandIsAQuietStopUnlessItHadMovedFiles) {
   FakeDialogs dialogs;
   RunReportingErrors(dialogs, [] { throw morvalin::ECancelled(); });
   EXPECT_TRUE(dialogs.errors.empty());
+  EXPECT_TRUE(dialogs.warnings.empty());
 
   RunReportingErrors(dialogs, [] {
     morvalin::ECancelled cancelled;
     cancelled.AddNote(morvalin::MovedBeforeStopText(2));
     throw cancelled;
   });
-  EXPECT_EQ(dialogs.errors,
+  EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors[0];
+  EXPECT_EQ(dialogs.warnings,
             std::vector<std::string>{"Cancelled. 2 files had already gone to the trash."});
 }
 

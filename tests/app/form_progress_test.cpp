@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -131,14 +132,24 @@ TEST(FormProgressTest, WhileACommandRunsTheWindowRespondsButTakesNoInputAndCance
     EXPECT_EQ(dialogs.chooserStarts, std::vector<std::string>{dir.Path() + "/"})
         << "the blocked click started nothing";
     EXPECT_TRUE(dialogs.notices.empty());
-    // A cancel is quiet, but for the files a move had already sent to the trash.
+    // A cancel is quiet, but for the files a move had already sent to the
+    // trash, which the report then lists; never in the error box.
+    EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors[0];
     if (c.moves) {
-      EXPECT_EQ(dialogs.errors,
-                std::vector<std::string>{"Cancelled. 3 files had already gone to the trash."});
+      EXPECT_EQ(dialogs.warnings,
+                std::vector<std::string>{"Cancelled. 3 files had already gone to the trash; "
+                                         "DeleteTextures.txt lists the 3 duplicates found before "
+                                         "the stop."});
+      std::vector<std::string> early = tree.early;
+      std::sort(early.begin(), early.end());
+      std::string listed;
+      for (const std::string& file : early) listed += file + "\r\n";
+      EXPECT_EQ(ReadWholeFile(dir / "DeleteTextures.txt"), listed);
+      fs::remove(dir / "DeleteTextures.txt");
     } else {
-      EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors[0];
+      EXPECT_TRUE(dialogs.warnings.empty()) << dialogs.warnings[0];
     }
-    dialogs.errors.clear();
+    dialogs.warnings.clear();
     EXPECT_EQ(form.Label1->text(), "Current hash list: 1 records");
     EXPECT_EQ(ReadWholeFile(dir / "HashList.db"), hashList);
     EXPECT_FALSE(fs::exists(dir / "DeleteTextures.txt"));

@@ -422,8 +422,9 @@ TEST_F(CliTest, AStandardOutputThatCannotBeWrittenIsAnError) {
   }
 }
 
-// An interrupt (Ctrl+C), or the terminal closed under the run (SIGHUP).
-TEST_F(CliTest, InterruptStopsAtTheNextFileAndWritesNoReport) {
+// An interrupt (Ctrl+C), or the terminal closed under the run (SIGHUP):
+// the report lists what had gone by then, so that it can be found.
+TEST_F(CliTest, InterruptStopsAtTheNextFileAndListsWhatHadGone) {
   for (const int signal : {SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     fs::remove_all(tree_.Path());
@@ -459,14 +460,22 @@ TEST_F(CliTest, InterruptStopsAtTheNextFileAndWritesNoReport) {
     const size_t moved = countTrashed() - before;
     EXPECT_GE(moved, 1u);
     EXPECT_LT(moved, 3000u);
-    EXPECT_FALSE(fs::exists(data_ / "DeleteTextures.txt"));
+    // Each duplicate found is moved at once, so the report lists the moved.
+    const std::string report = ReadWholeFile(data_ / "DeleteTextures.txt");
+    EXPECT_EQ(static_cast<size_t>(std::count(report.begin(), report.end(), '\n')), moved);
     for (const auto& entry : fs::directory_iterator(data_.Path())) {
-      EXPECT_EQ(entry.path().filename(), "HashList.db");  // no temporary file left
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "HashList.db" || name == "DeleteTextures.txt") << name;  // no temporary
     }
+    fs::remove(data_ / "DeleteTextures.txt");
     // The stop is quiet but for what had already gone.
-    EXPECT_EQ(ReadWholeFile(out), "Cancelled. " + std::to_string(moved) +
-                                      (moved == 1 ? " file" : " files") +
-                                      " had already gone to the trash.\n");
+    const std::string files = std::to_string(moved) + (moved == 1 ? " file" : " files");
+    const std::string duplicates =
+        std::to_string(moved) + (moved == 1 ? " duplicate" : " duplicates");
+    EXPECT_EQ(ReadWholeFile(out), "Cancelled. " + files +
+                                      " had already gone to the trash; DeleteTextures.txt lists "
+                                      "the " +
+                                      duplicates + " found before the stop.\n");
   }
 }
 

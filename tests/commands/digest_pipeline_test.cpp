@@ -302,6 +302,15 @@ class PipelineCommandTest : public DigestingCommandTest {
     FindFiles(order, tree_.Path(), "*.dds");
     return order;
   }
+  // The report of the first `count` files of `order`, sorted.
+  static std::string ReportOf(const TStringList& order, int count) {
+    TStringList listed;
+    for (int i = 0; i < count; ++i) listed.Add(order[i]);
+    listed.Sort();
+    std::string text;
+    for (int i = 0; i < listed.Count(); ++i) text += listed[i] + "\r\n";
+    return text;
+  }
   // Files of `order` that have left their place form a prefix of it.
   int MovedPrefix(const TStringList& order) {
     int moved = 0;
@@ -323,13 +332,13 @@ TEST_P(PipelineCommandTest, FirstFailingFileStopsMovesAfterItWithManyWorkers) {
                EFOpenError);
   for (int i = 0; i < 25; ++i) EXPECT_FALSE(Exists(order[i])) << order[i];
   EXPECT_EQ(MovedPrefix(order), 25);
-  EXPECT_FALSE(Exists(ReportPath()));
+  EXPECT_EQ(ReportText(), ReportOf(order, 25)) << "the report lists what had gone";
 }
 
 // Cancelled once the tenth duplicate has gone, while the workers are still
 // digesting the files after it: the ten stay in the trash, nothing after
-// them goes, and no report is written.
-TEST_P(PipelineCommandTest, CancelKeepsEarlierMovesAndWritesNothing) {
+// them goes, and the report lists the ten.
+TEST_P(PipelineCommandTest, CancelKeepsEarlierMovesAndListsThem) {
   TStringList order = MakeDuplicates(300);
   data_.WriteFile("DeleteTextures.txt", "old\r\n");
   FakeFrontEnd ui;
@@ -338,11 +347,13 @@ TEST_P(PipelineCommandTest, CancelKeepsEarlierMovesAndWritesNothing) {
     ScanForDuplicates(ui, tree_.Path(), ListsFolder(), ScanMode::Move, digest_, env);
     ADD_FAILURE() << "the run went through";
   } catch (const ECancelled& e) {
-    EXPECT_EQ(std::string(e.what()),
-              std::string("Cancelled. 10 files had already gone to the ") + kTrashName);
+    EXPECT_EQ(std::string(e.what()), std::string("Cancelled. 10 files had already gone to the ") +
+                                         kTrashName +
+                                         "; DeleteTextures.txt lists the 10 duplicates found "
+                                         "before the stop");
   }
   EXPECT_EQ(MovedPrefix(order), 10);
-  EXPECT_EQ(ReportText(), "old\r\n");
+  EXPECT_EQ(ReportText(), ReportOf(order, 10));
   EXPECT_TRUE(ui.notices.empty());
 }
 

@@ -124,7 +124,8 @@ TEST_P(DuplicateScanDigestingTest, UnreadableTextureStopsWhereItIsAndKeepsEarlie
                EFOpenError);
   EXPECT_TRUE(InTrash(tree_ / "a.DDS"));
   EXPECT_TRUE(Exists(tree_ / "Sub/Later/after.dds"));
-  EXPECT_EQ(ReportText(), "old\r\n");
+  // The report lists what had gone, so that it can be found.
+  EXPECT_EQ(ReportText(), (tree_ / "a.DDS") + "\r\n");
   EXPECT_TRUE(ui.notices.empty());
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "command_fixture.h"
 #include "commands/duplicate_scan.h"
@@ -396,24 +397,37 @@ TEST_P(MoveSafetyTest, AFolderSwappedForALinkAfterTheChecksNeverSendsTheOutsideF
                              "\": " + kOutside + ". DeleteTextures.txt lists all duplicates."});
 }
 
-// A run that stops part-way names how many files had already gone; one that
-// stops before any move says nothing of the trash.
-TEST_P(MoveSafetyDigestingTest, APartWayStopNamesWhatHadAlreadyGone) {
+// A run that stops part-way names how many files had already gone, and
+// writes the report of the duplicates found until then, so that what went
+// can be found; one that stops before any move says nothing of the trash and
+// leaves the earlier report as it was.
+TEST_P(MoveSafetyDigestingTest, APartWayStopNamesWhatHadAlreadyGoneAndListsIt) {
   struct Case {
     const char* what;
     std::function<void(TempDir&)> arrange;
     int cancelAfter;  // moves before the cancel; 0: none
     std::string errorStart;
     std::string ending;
-    std::function<void()> afterMoves = nullptr;  // instead of the cancel
+    // The report afterwards, by the names below the tree; nothing: the
+    // earlier report stays.
+    std::optional<std::vector<std::string>> listed;
+    std::function<void(FrontEnd&)> afterMoves = nullptr;  // instead of the cancel
   };
   const std::string report = ReportPath();
+  const auto refuseTheReport = [&] {
+    fs::remove(report);
+    fs::create_directory(report);
+  };
+  const std::string earlier = "an earlier run's report\r\n";
   const Case cases[] = {
       {"unreadable texture after three moves",
        [](TempDir& tree) {
          fs::create_symlink(tree / "nowhere", tree.MakeDir("sub/deeper") + "/broken.dds");
        },
-       0, "Cannot open file", ". 3 files had already gone to the trash"},
+       0, "Cannot open file",
+       ". 3 files had already gone to the trash; DeleteTextures.txt lists the 3 duplicates found "
+       "before the stop",
+       std::vector<std::string>{"a.dds", "b.dds", "sub/c.dds"}},
       {"unreadable texture before any move",
        [](TempDir& tree) {
          fs::remove(tree / "a.dds");
@@ -422,17 +436,30 @@ TEST_P(MoveSafetyDigestingTest, APartWayStopNamesWhatHadAlreadyGone) {
          fs::create_symlink(tree / "nowhere", tree / "sub/broken.dds");
          tree.WriteFile("sub/later/c.dds", "abc");
        },
-       0, "Cannot open file", ""},
+       0, "Cannot open file", "", std::nullopt},
       // Found before the first move: nothing has gone.
-      {"report that cannot be written", [&](TempDir&) { fs::create_directory(report); }, 0,
-       "Cannot create file", ""},
+      {"report that cannot be written", [&](TempDir&) { refuseTheReport(); }, 0,
+       "Cannot create file", "", std::nullopt},
       {"report that cannot be written by the time of the save", [](TempDir&) {}, 3,
-       "Cannot create file", ". 3 files had already gone to the trash",
-       [&] { fs::create_directory(report); }},
+       "Cannot create file", ". 3 files had already gone to the trash", std::nullopt,
+       [&](FrontEnd&) { refuseTheReport(); }},
       {"cancel after one move", [](TempDir&) {}, 1, "Cancelled",
-       ". 1 file had already gone to the trash"},
+       ". 1 file had already gone to the trash; DeleteTextures.txt lists the 1 duplicate found "
+       "before the stop",
+       std::vector<std::string>{"a.dds"}},
       {"cancel after two moves", [](TempDir&) {}, 2, "Cancelled",
-       ". 2 files had already gone to the trash"},
+       ". 2 files had already gone to the trash; DeleteTextures.txt lists the 2 duplicates found "
+       "before the stop",
+       std::vector<std::string>{"a.dds", "b.dds"}},
+      {"cancel after two moves, the report refused by then", [](TempDir&) {}, 2, "Cancelled",
+       ". 2 files had already gone to the trash; DeleteTextures.txt could not be written: Cannot "
+       "create file \"" +
+           report + "\". Is a directory",
+       std::nullopt,
+       [&](FrontEnd& ui) {
+         refuseTheReport();
+         ui.Monitor().RequestCancel();
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -441,9 +468,12 @@ TEST_P(MoveSafetyDigestingTest, APartWayStopNamesWhatHadAlreadyGone) {
     tree.WriteFile("b.dds", "abc");
     tree.WriteFile("sub/c.dds", "abc");
     fs::remove_all(report);
+    std::ofstream(report, std::ios::binary) << earlier;
     c.arrange(tree);
     FakeFrontEnd ui;
-    CancelAfterMoves env(ui, c.cancelAfter, c.afterMoves);
+    std::function<void()> afterMoves;
+    if (c.afterMoves) afterMoves = [&] { c.afterMoves(ui); };
+    CancelAfterMoves env(ui, c.cancelAfter, afterMoves);
     try {
       ScanForDuplicates(ui, tree.Path(), ListsFolder(), ScanMode::Move, digest_, env);
       ADD_FAILURE() << "the run did not stop";
@@ -451,11 +481,19 @@ TEST_P(MoveSafetyDigestingTest, APartWayStopNamesWhatHadAlreadyGone) {
       const std::string message = e.what();
       EXPECT_EQ(message.rfind(c.errorStart, 0), 0u) << message;
       if (c.ending.empty()) {
-        EXPECT_EQ(message.find("recycle bin"), std::string::npos) << message;
+        EXPECT_EQ(message.find("trash"), std::string::npos) << message;
       } else {
         ASSERT_GE(message.size(), c.ending.size()) << message;
         EXPECT_EQ(message.substr(message.size() - c.ending.size()), c.ending) << message;
       }
+    }
+    if (c.listed) {
+      std::vector<std::string> paths;
+      for (const std::string& name : *c.listed) paths.push_back(tree / name);
+      EXPECT_EQ(ReportText(), Lines(paths));
+      for (const std::string& path : paths) EXPECT_TRUE(InTrash(path)) << path;
+    } else if (!fs::is_directory(report)) {
+      EXPECT_EQ(ReportText(), earlier);
     }
     EXPECT_TRUE(ui.notices.empty());
     EXPECT_TRUE(ui.warnings.empty());

@@ -52,6 +52,14 @@ TEST(Win32WindowError, WhatEscapesAClickIsShownInTheWordsOfEveryFrontEnd) {
       {"out of memory", [] { throw std::bad_alloc(); }, {"error: Out of memory."}},
       {"our error", [] { throw EWriteError(); }, {"error: Stream write error."}},
       {"cancel", [] { throw ECancelled(); }, {}},
+      // The user's own act: never the error box.
+      {"cancel after moves",
+       [] {
+         ECancelled cancelled;
+         cancelled.AddNote("1 file had already gone to the recycle bin");
+         throw cancelled;
+       },
+       {"warning: Cancelled. 1 file had already gone to the recycle bin."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
