@@ -1,7 +1,11 @@
 #include "scan/batch/digest_jobs.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/errors.h"
 #include "platform/system_error.h"
+#include "scan/batch/read_pace.h"
 #include "scan/digest/get_file_hash.h"
 #include "scan/digest/id_hash_message_digest.h"
 #include "scan/digest/id_stream.h"
@@ -11,18 +15,28 @@ namespace morvalin {
 namespace {
 
 // A file as the engine's stream that asks before each read request whether
-// to go on and reports the progress of each.
+// to go on and reports the progress of each. The engine's requests are
+// split as `pace` says.
 class JobFileStream final : public TIdStream {
  public:
-  JobFileStream(ReadableFile& file, DigestJobs& jobs) : file_(file), stream_(file), jobs_(jobs) {}
+  JobFileStream(ReadableFile& file, DigestJobs& jobs, ReadPace& pace)
+      : file_(file), stream_(file), jobs_(jobs), pace_(pace) {}
 
   int64_t Size() const override { return stream_.Size(); }
   int64_t Position() const override { return stream_.Position(); }
   void SetPosition(int64_t position) override { stream_.SetPosition(position); }
   void ReadBuffer(void* buffer, size_t count) override {
-    if (!jobs_.MayRead()) throw ECancelled();
-    stream_.ReadBuffer(buffer, count);
-    jobs_.BytesRead(count);
+    auto* at = static_cast<uint8_t*>(buffer);
+    while (count > 0) {
+      if (!jobs_.MayRead()) throw ECancelled();
+      const size_t request = std::min(count, pace_.Next());
+      const ReadTimer timer;
+      stream_.ReadBuffer(at, request);
+      timer.Done(pace_, request, request);
+      jobs_.BytesRead(request);
+      at += request;
+      count -= request;
+    }
   }
 
   // The engine reads as many bytes as the file held when it was opened. One
@@ -39,18 +53,20 @@ class JobFileStream final : public TIdStream {
   ReadableFile& file_;
   TIdFileStream stream_;
   DigestJobs& jobs_;
+  ReadPace& pace_;
 };
 
 }  // namespace
 
 void DigestJobsOneAtATime(DigestJobs& jobs, Env& env) {
   TIdHashMessageDigest5 engine;  // one engine, and its read buffer, for every file
+  ReadPace pace(SIZE_MAX);       // the engine's requests bound it
   size_t index = 0;
   std::string path;
   while (jobs.Take(index, path, false)) {
     try {
       const std::unique_ptr<ReadableFile> file = env.NewReadableFile(path);
-      JobFileStream stream(*file, jobs);
+      JobFileStream stream(*file, jobs, pace);
       std::string digest = GetStreamHash(engine, stream);
       const bool grew = stream.GrewPastItsSize();
       jobs.Finish(index, {std::move(digest), file->Identity(), grew || file->ChangedWhileRead()});

@@ -15,13 +15,27 @@ DigestPipeline::DigestPipeline(const TStringList& files, CommandMonitor& monitor
   const auto count = static_cast<size_t>(files.Count());
   sizes_.reserve(count);
   uint64_t total = 0;
+  // One look-up per file, each slow on a distant share: a stop is heeded
+  // between them. No thread runs yet, so throwing leaves nothing behind.
   for (const std::string& path : files.Lines()) {
+    monitor_.ThrowIfCancelled();
     sizes_.push_back(env_.FileSizeOrZero(path));
     total += sizes_.back();
   }
   slots_.resize(count);
   monitor_.StartDigesting(count, total);
+  try {
+    StartWorkers(count);
+  } catch (...) {
+    // The system would start no more threads: those started must end
+    // before the members they use go.
+    Stop();
+    for (std::thread& thread : threads_) thread.join();
+    throw;
+  }
+}
 
+void DigestPipeline::StartWorkers(size_t count) {
   if (!options_.worker && options_.order == ReadOrder::OneFileAfterAnother) {
     const unsigned workers =
         DigestWorkerCount(options_.workers, !DigestsOneAtATime(options_.kernel), count);

@@ -40,6 +40,8 @@ class DigestPipeline : private DigestJobs {
   // Starts digesting `files` (which must outlive the pipeline), opening and
   // sizing them through `env` (which must outlive it too). Reports file and
   // byte counts to `monitor` and stops reading once it is cancelled.
+  // ECancelled when cancelled while the files' sizes are taken, before any
+  // file is read.
   DigestPipeline(const TStringList& files, CommandMonitor& monitor, PipelineOptions options,
                  Env& env = Env::Default());
   // Stops the workers (abandoning what they have in hand) and waits for them.
@@ -61,6 +63,7 @@ class DigestPipeline : private DigestJobs {
     bool ready = false;
   };
 
+  void StartWorkers(size_t count);
   bool Take(size_t& index, std::string& path, bool holding) override;
   bool TakeMayWait() override;
   // Under the lock: Take need not wait.

@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "scan/batch/md5_lane_driver.h"
 #include "scan/batch/md5_lanes.h"
+#include "scan/batch/read_pace.h"
 #include "scan/digest/hex_text.h"
 
 namespace morvalin {
@@ -52,7 +53,7 @@ namespace {
 class FileLanes {
  public:
   FileLanes(DigestJobs& jobs, Env& env, size_t lanes, size_t readSize)
-      : jobs_(jobs), env_(env), readSize_(readSize), lanes_(lanes) {
+      : jobs_(jobs), env_(env), readSize_(readSize), pace_(readSize), lanes_(lanes) {
     // Room behind a full buffer for the final blocks.
     for (Lane& lane : lanes_) lane.buffer = std::make_unique<uint8_t[]>(readSize_ + 128);
   }
@@ -116,20 +117,23 @@ class FileLanes {
     bool changedWhileRead = false;
   };
 
-  // The lane's next blocks. A full request gives whole blocks, as the read
-  // size is a multiple of 64; a short one means the end of the file, and the
-  // final blocks follow the data in the same segment.
+  // The lane's next blocks. A full request gives whole blocks, as the
+  // request is a multiple of 64; a short one means the end of the file, and
+  // the final blocks follow the data in the same segment.
   void Read(Lane& lane, Md5LaneSegment& segment) {
     if (!jobs_.MayRead()) {
       stopped_ = true;
       throw ECancelled();
     }
     uint8_t* buffer = lane.buffer.get();
-    const size_t got = lane.file->Read(buffer, readSize_);
+    const size_t request = pace_.Next();
+    const ReadTimer timer;
+    const size_t got = lane.file->Read(buffer, request);
+    timer.Done(pace_, request, got);
     if (got > 0) jobs_.BytesRead(got);
     lane.length += got;
     segment = {buffer, got / 64};
-    if (got < readSize_) {
+    if (got < request) {
       const size_t whole = got / 64 * 64;
       segment.count += WriteMdFinalBlocks(buffer + whole, got - whole, lane.length);
       lane.ended = true;
@@ -149,6 +153,7 @@ class FileLanes {
   DigestJobs& jobs_;
   Env& env_;
   const size_t readSize_;
+  ReadPace pace_;  // at most readSize_
   std::vector<Lane> lanes_;
   std::string path_;
   size_t holding_ = 0;  // lanes with a file in hand

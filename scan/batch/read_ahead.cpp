@@ -18,6 +18,7 @@
 #include "scan/batch/files_ahead.h"
 #include "scan/batch/md5_lane_driver.h"
 #include "scan/batch/read_order.h"
+#include "scan/batch/read_pace.h"
 #include "scan/digest/hex_text.h"
 #include "scan/digest/md_padding.h"
 
@@ -260,7 +261,9 @@ class ReadAhead {
         const uint64_t expected = length < size ? size - length : std::max<uint64_t>(length, 1);
         const size_t request = MakeRoom(fill, expected);
         uint8_t* at = pool_.Data() + fill.buffer * bufferBytes_ + fill.at;
+        const ReadTimer timer;
         const size_t got = file.Read(at, request);
+        timer.Done(pace_, request, got);
         if (got > 0) jobs_.BytesRead(got);
         const uint64_t offset = length;
         length += got;
@@ -296,9 +299,9 @@ class ReadAhead {
   // Makes room in the reader's buffer for the next request of a file with
   // `expected` bytes still to come, and returns the request's size: a whole
   // number of blocks, longer than what is expected so that the end of the
-  // file shows in the same request.
+  // file shows in the same request, unless the pace asks for less.
   size_t MakeRoom(Fill& fill, uint64_t expected) {
-    const size_t longest = bufferBytes_ - kFinalRoom;
+    const size_t longest = std::min(bufferBytes_ - kFinalRoom, pace_.Next());
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(expected / 64 * 64 + 64, longest));
     if (fill.buffer != kNoBuffer) {
       const size_t room =
@@ -408,6 +411,7 @@ class ReadAhead {
   const ReadAheadOptions& options_;
   const size_t bufferBytes_;
   ReadBuffer pool_;
+  ReadPace pace_{bufferBytes_ - kFinalRoom};  // the reader's alone
 
   std::mutex mutex_;
   std::condition_variable pieceReady_;  // lanes wait for files and pieces

@@ -166,6 +166,38 @@ TEST_P(DigestPipelineTest, CancelStopsEvenWhenResultsAreReady) {
   EXPECT_THROW(pipeline.Next(), ECancelled);
 }
 
+// Before the first file is read, every file's size is asked, one look-up
+// each, which on a distant share takes a while for many files: a cancel
+// then ends the pipeline before it asks for the rest, and no file is read.
+TEST_P(DigestPipelineTest, ACancelWhileTheSizesAreTakenStopsBeforeTheRest) {
+  class CancelAtThirdSize final : public EnvWrapper {
+   public:
+    explicit CancelAtThirdSize(CommandMonitor& monitor)
+        : EnvWrapper(Env::Default()), monitor_(monitor) {}
+    uint64_t FileSizeOrZero(const std::string& path) override {
+      if (++sized == 3) monitor_.RequestCancel();
+      return EnvWrapper::FileSizeOrZero(path);
+    }
+    std::unique_ptr<ReadableFile> NewReadableFile(const std::string& path) override {
+      ++opened;
+      return EnvWrapper::NewReadableFile(path);
+    }
+    std::atomic<int> sized{0};
+    std::atomic<int> opened{0};
+
+   private:
+    CommandMonitor& monitor_;
+  };
+  TempDir dir;
+  TStringList files;
+  for (int i = 0; i < 50; ++i) files.Add(dir.WriteFile(std::to_string(i) + ".dds", "x"));
+  CommandMonitor monitor;
+  CancelAtThirdSize env(monitor);
+  EXPECT_THROW(DigestPipeline(files, monitor, Workers(2), env), ECancelled);
+  EXPECT_EQ(env.sized, 3);
+  EXPECT_EQ(env.opened, 0);
+}
+
 // Every worker stuck on a file the disk does not give (a slow or stalled
 // disk): the command waiting for it still hears the cancel at once, whether
 // it was asked for or set by a signal handler, and the disk is not waited

@@ -143,17 +143,21 @@ TEST_P(ReadAheadTest, TheReaderTakesFilesOneAfterAnotherInLongRequests) {
     EXPECT_EQ(log.MostFilesAtOnce(), 1u);
 
     // Each file is read from its start to its end, in long requests: only
-    // its first (at the end of a buffer) and its last may be short.
-    std::map<size_t, std::vector<ReadRecord>> byFile;
-    for (const ReadRecord& record : log.Records()) byFile[record.file].push_back(record);
+    // its first (at the end of a buffer) and its last may be short, and the
+    // run's first few, which grow while the disk's speed is not yet known.
+    constexpr size_t kGrowing = 6;
+    std::map<size_t, std::vector<std::pair<size_t, ReadRecord>>> byFile;
+    for (size_t n = 0; n < log.Records().size(); ++n)
+      byFile[log.Records()[n].file].emplace_back(n, log.Records()[n]);
     ASSERT_EQ(byFile.size(), messages.size());
     for (const auto& [file, records] : byFile) {
       uint64_t offset = 0;
       for (size_t i = 0; i < records.size(); ++i) {
-        EXPECT_EQ(records[i].offset, offset) << "file " << file;
-        offset += records[i].bytes;
-        if (i > 0 && i + 1 < records.size()) {
-          EXPECT_GE(records[i].bytes, size_t{512} << 10) << "file " << file << " request " << i;
+        const auto& [n, record] = records[i];
+        EXPECT_EQ(record.offset, offset) << "file " << file;
+        offset += record.bytes;
+        if (i > 0 && i + 1 < records.size() && n >= kGrowing) {
+          EXPECT_GE(record.bytes, size_t{512} << 10) << "file " << file << " request " << i;
         }
       }
       EXPECT_EQ(offset, messages[file].size());
