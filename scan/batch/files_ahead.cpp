@@ -32,8 +32,9 @@ int64_t FilesAhead::HintTo(FileToRead& file, int64_t bytes) {
   const int64_t to = std::min(bytes, file.stream->Size());
   // A system may read only its read-ahead size of each hint (128 KiB on
   // some file systems): hinted in such pieces, a file's rest goes out whole
-  // before the next file's start.
-  while (file.hintedTo < to) {
+  // before the next file's start. Where the system's queue is full (a slow
+  // share), a hint waits for room in it: a stop is heeded between them.
+  while (file.hintedTo < to && jobs_.MayRead()) {
     const int64_t piece = std::min(to - file.hintedTo, kHintPiece);
     file.stream->WillRead(file.hintedTo, piece);
     if (onHint_) onHint_(ReadHint{file.index, file.hintedTo, piece});
