@@ -29,7 +29,8 @@ struct ChosenFolder {
 // `anotherNameTrashed`: this run has trashed the same file under another
 // name (a hard link). That move changed the file's status-change time and
 // nothing else; size and modification time must still be those read.
-std::optional<std::string> ReasonToKeep(Env& env, const std::string& path, const FileDigest& read,
+std::optional<std::string> ReasonToKeep(Env& env, const std::string& chosenFolder,
+                                        const std::string& path, const FileDigest& read,
                                         const ChosenFolder& folder, bool anotherNameTrashed,
                                         FileIdentity& expected) {
   if (read.changedWhileRead) return kChangedWhileReadReason;
@@ -43,8 +44,13 @@ std::optional<std::string> ReasonToKeep(Env& env, const std::string& path, const
   switch (env.PlaceInFolder(path, *folder.identity, error)) {
     case Placement::Inside:
       break;
-    case Placement::Outside:
+    case Placement::Outside: {
+      // Said with the folder link that leads out, where there is one: the
+      // path itself starts with the chosen folder.
+      const std::optional<FolderLink> link = env.FolderLinkLeadingOut(chosenFolder, path);
+      if (link) return ReachedThroughLinkReason(link->link, link->target);
       return kOutsideFolderReason;
+    }
     case Placement::Unknown:
       return error;
   }
@@ -114,8 +120,10 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
         ++shortfalls.duplicates;
         if (HoldsLineBreak(path)) {
           // It would forge lines of the report, and is never moved either.
-          shortfalls.leftOutOfReport.Add(path, kLineBreakReason);
-          if (mode == ScanMode::Move) shortfalls.stayedInPlace.Add(path, kLineBreakReason);
+          shortfalls.leftOutOfReport.AddInReportOrder(path, kLineBreakReason);
+          if (mode == ScanMode::Move) {
+            shortfalls.stayedInPlace.AddInReportOrder(path, kLineBreakReason);
+          }
           continue;
         }
         duplicates.Add(path);
@@ -133,7 +141,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
         }
         FileIdentity expected;
         std::optional<std::string> keep =
-            ReasonToKeep(env, fullPath, read, chosen, anotherNameTrashed, expected);
+            ReasonToKeep(env, chosenFolder, fullPath, read, chosen, anotherNameTrashed, expected);
         if (!keep) {
           // The trash walks down from the chosen folder to the file by the
           // names the search found, so it is handed both as they were.
@@ -146,7 +154,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
           }
           keep = std::move(result.reason);
         }
-        shortfalls.stayedInPlace.Add(path, *keep);
+        shortfalls.stayedInPlace.AddInReportOrder(path, *keep);
       }
     }
     monitor.Start(CommandPhase::Writing);

@@ -1,34 +1,26 @@
 #include "commands/shortfalls.h"
 
 #include "commands/texts.h"
+#include "platform/collation.h"
 
 namespace morvalin {
 
-namespace {
-
-// A path as a line of the warning: a line break in a name is shown as an
-// escape, so the name cannot pass for lines of its own.
-std::string ShownPath(const std::string& path) {
-  std::string shown;
-  shown.reserve(path.size());
-  for (const char c : path) {
-    if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\n') {
-      shown += "\\n";
-    } else {
-      shown += c;
-    }
+void Shortfall::AddInReportOrder(const std::string& path, const std::string& reason) {
+  if (count++ == 0 || CompareLines(path, first) < 0) {
+    first = path;
+    firstReason = reason;
   }
-  return shown;
 }
+
+namespace {
 
 std::string Counted(int64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 std::string FirstOf(const Shortfall& shortfall) {
-  return "; the first, \"" + ShownPath(shortfall.first) + "\": " + shortfall.firstReason + ".";
+  return "; the first, \"" + WithLineBreaksShown(shortfall.first) + "\": " + shortfall.firstReason +
+         ".";
 }
 
 void AddLine(std::string& text, const std::string& line) {

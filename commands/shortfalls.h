@@ -21,6 +21,9 @@ struct Shortfall {
       firstReason = reason;
     }
   }
+  // As Add, but the first is the one the sorted report lists first, found
+  // as the report's sort would order it (ties keep the earlier).
+  void AddInReportOrder(const std::string& path, const std::string& reason);
   bool Empty() const { return count == 0; }
 };
 

@@ -24,4 +24,24 @@ std::string ReportNotWrittenText(const std::string& why) {
   return std::string(kReportFileName) + " could not be written: " + why;
 }
 
+std::string WithLineBreaksShown(const std::string& path) {
+  std::string shown;
+  shown.reserve(path.size());
+  for (const char c : path) {
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+std::string ReachedThroughLinkReason(const std::string& link, const std::string& target) {
+  return "it is reached through the folder link " + WithLineBreaksShown(link) +
+         ", which leads to " + WithLineBreaksShown(target);
+}
+
 }  // namespace morvalin

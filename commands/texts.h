@@ -32,6 +32,15 @@ std::string ListedBeforeStopText(int64_t listed);
 // not be written: " and why.
 std::string ReportNotWrittenText(const std::string& why);
 
+// A path as the user's messages show it: a line break in a name is shown as
+// an escape, so the name cannot pass for lines of its own.
+std::string WithLineBreaksShown(const std::string& path);
+
+// Why a file reached through a folder link that leads out of the chosen
+// folder stays: "it is reached through the folder link LINK, which leads to
+// TARGET".
+std::string ReachedThroughLinkReason(const std::string& link, const std::string& target);
+
 // Decimal text of a 32-bit integer: digits, a leading "-" when negative, no
 // grouping, no padding.
 std::string IntToText(int32_t value);

@@ -43,6 +43,8 @@ class Env {
   virtual std::optional<FileIdentity> IdentifyPath(const std::string& path, std::string& error) = 0;
   virtual Placement PlaceInFolder(const std::string& path, const FileIdentity& folder,
                                   std::string& error) = 0;
+  virtual std::optional<FolderLink> FolderLinkLeadingOut(const std::string& chosenFolder,
+                                                         const std::string& path) = 0;
   virtual FileExistence FileExistsFollowingLinks(const std::string& path) = 0;
   virtual TrashResult MoveToTrash(const TrashRequest& request) = 0;
   // The folder listing of the texture search.
@@ -75,6 +77,10 @@ class EnvWrapper : public Env {
   Placement PlaceInFolder(const std::string& path, const FileIdentity& folder,
                           std::string& error) override {
     return target_.PlaceInFolder(path, folder, error);
+  }
+  std::optional<FolderLink> FolderLinkLeadingOut(const std::string& chosenFolder,
+                                                 const std::string& path) override {
+    return target_.FolderLinkLeadingOut(chosenFolder, path);
   }
   FileExistence FileExistsFollowingLinks(const std::string& path) override {
     return target_.FileExistsFollowingLinks(path);

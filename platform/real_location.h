@@ -22,4 +22,17 @@ enum class Placement { Inside, Outside, Unknown };
 // Unknown, with `error`, when a folder on the way cannot be examined.
 Placement PlaceInFolder(const std::string& path, const FileIdentity& folder, std::string& error);
 
+// A folder link (a symbolic link or a junction) on the way to a file.
+struct FolderLink {
+  std::string link;    // its path, as the way to the file spells it
+  std::string target;  // the folder it leads to, every link resolved
+};
+
+// The first folder link on the way from `chosenFolder` down to `path` (which
+// lies below it as the search writes paths) that leads out of the chosen
+// folder; nothing when there is none or it cannot be told. For the words
+// the user is shown: whether a file may go is decided by PlaceInFolder.
+std::optional<FolderLink> FolderLinkLeadingOut(const std::string& chosenFolder,
+                                               const std::string& path);
+
 }  // namespace morvalin

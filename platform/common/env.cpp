@@ -28,6 +28,10 @@ class RealEnv final : public Env {
                           std::string& error) override {
     return morvalin::PlaceInFolder(path, folder, error);
   }
+  std::optional<FolderLink> FolderLinkLeadingOut(const std::string& chosenFolder,
+                                                 const std::string& path) override {
+    return morvalin::FolderLinkLeadingOut(chosenFolder, path);
+  }
   FileExistence FileExistsFollowingLinks(const std::string& path) override {
     return morvalin::FileExistsFollowingLinks(path);
   }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <deque>
 #include <vector>
 
@@ -150,6 +151,46 @@ Placement PlaceInFolder(const std::string& path, const FileIdentity& folder, std
   error = SystemErrorText(errno);
   if (current >= 0) close(current);
   return Placement::Unknown;
+}
+
+namespace {
+
+// `path` with every link resolved; nothing when it cannot be.
+std::optional<std::string> RealPathOf(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  std::string result(real);
+  std::free(real);
+  return result;
+}
+
+bool LiesWithin(const std::string& path, const std::string& folder) {
+  return path == folder ||
+         (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+          (folder.back() == '/' || path[folder.size()] == '/'));
+}
+
+}  // namespace
+
+std::optional<FolderLink> FolderLinkLeadingOut(const std::string& chosenFolder,
+                                               const std::string& path) {
+  const std::string prefix = WithTrailingSeparator(chosenFolder);
+  if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) {
+    return std::nullopt;
+  }
+  const std::optional<std::string> chosen = RealPathOf(chosenFolder);
+  if (!chosen) return std::nullopt;
+  for (size_t slash = path.find('/', prefix.size()); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    const std::string way = path.substr(0, slash);
+    struct stat entry {};
+    if (lstat(way.c_str(), &entry) != 0) return std::nullopt;
+    if (!S_ISLNK(entry.st_mode)) continue;
+    const std::optional<std::string> target = RealPathOf(way);
+    if (!target) return std::nullopt;
+    if (!LiesWithin(*target, *chosen)) return FolderLink{way, *target};
+  }
+  return std::nullopt;
 }
 
 }  // namespace morvalin

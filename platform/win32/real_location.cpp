@@ -92,4 +92,52 @@ Placement PlaceInFolder(const std::string& path, const FileIdentity& folder, std
   }
 }
 
+namespace {
+
+// The folder `path` names with every link and junction resolved, without
+// the "\\?\" the system puts before it; nothing when it cannot be told.
+std::optional<std::wstring> RealFolderOf(const std::wstring& path) {
+  const QueryHandle handle(path);
+  std::wstring real;
+  if (!handle.Open() || !FinalPathOf(handle, real)) return std::nullopt;
+  if (real.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + real.substr(7);
+  if (real.rfind(L"\\\\?\\", 0) == 0) return real.substr(4);
+  return real;
+}
+
+// Names on Windows are told apart without regard to letter case.
+bool LiesWithin(const std::wstring& path, const std::wstring& folder) {
+  if (path.size() < folder.size()) return false;
+  if (CompareStringOrdinal(path.c_str(), static_cast<int>(folder.size()), folder.c_str(),
+                           static_cast<int>(folder.size()), TRUE) != CSTR_EQUAL) {
+    return false;
+  }
+  return path.size() == folder.size() || folder.back() == L'\\' || path[folder.size()] == L'\\';
+}
+
+}  // namespace
+
+std::optional<FolderLink> FolderLinkLeadingOut(const std::string& chosenFolder,
+                                               const std::string& path) {
+  std::string prefix = chosenFolder;
+  if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
+  if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) {
+    return std::nullopt;
+  }
+  const std::optional<std::wstring> chosen = RealFolderOf(win32::Widen(chosenFolder));
+  if (!chosen) return std::nullopt;
+  for (size_t slash = path.find('\\', prefix.size()); slash != std::string::npos;
+       slash = path.find('\\', slash + 1)) {
+    const std::string way = path.substr(0, slash);
+    const std::wstring wide = win32::Widen(way);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) continue;
+    const std::optional<std::wstring> target = RealFolderOf(wide);
+    if (!target) return std::nullopt;
+    if (!LiesWithin(*target, *chosen)) return FolderLink{way, win32::Narrow(*target)};
+  }
+  return std::nullopt;
+}
+
 }  // namespace morvalin

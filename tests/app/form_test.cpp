@@ -268,9 +268,11 @@ TEST_F(FormTest, MoveShowsOneWarningBoxAfterTheNoticeWhenDuplicatesStayed) {
   ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
   EXPECT_EQ(dialogs_.notices, std::vector<std::string>{"Done! DeleteTextures.txt was created"});
   EXPECT_EQ(dialogs_.warnings,
-            std::vector<std::string>{
-                "2 of 3 duplicates stayed in place; the first, \"" + (dir_ / "tex/linked/a.dds") +
-                "\": it lies outside the chosen folder. DeleteTextures.txt lists all duplicates."});
+            std::vector<std::string>{"2 of 3 duplicates stayed in place; the first, \"" +
+                                     (dir_ / "tex/linked/a.dds") +
+                                     "\": it is reached through the folder link " +
+                                     (dir_ / "tex/linked") + ", which leads to " + (dir_ / "base") +
+                                     ". DeleteTextures.txt lists all duplicates."});
   EXPECT_EQ(dialogs_.warningAfterNotices, std::vector<size_t>{1});
   EXPECT_EQ(dialogs_.boxesOverProgress, 0);
   EXPECT_FALSE(fs::exists(inside));

@@ -112,10 +112,11 @@ TEST_F(CliTest, MoveDupsLeavesTheReferenceTreeWholeThroughALinkAndExitsWithThree
   Result moved = Run("--quiet move-dups " + Quoted(tree_ / "mods") + DataDir());
   EXPECT_EQ(moved.status, 3) << moved.err;
   EXPECT_EQ(moved.out, "Done! DeleteTextures.txt was created\n" + WrittenTo("DeleteTextures.txt"));
-  EXPECT_EQ(
-      moved.err,
-      "2 of 3 duplicates stayed in place; the first, \"" + (tree_ / "mods/basegame/a.dds") +
-          "\": it lies outside the chosen folder. DeleteTextures.txt lists all duplicates.\n");
+  EXPECT_EQ(moved.err, "2 of 3 duplicates stayed in place; the first, \"" +
+                           (tree_ / "mods/basegame/a.dds") +
+                           "\": it is reached through the folder link " +
+                           (tree_ / "mods/basegame") + ", which leads to " + (tree_ / "base") +
+                           ". DeleteTextures.txt lists all duplicates.\n");
   EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"),
             (tree_ / "mods/basegame/a.dds") + "\r\n" + (tree_ / "mods/basegame/sub/b.dds") +
                 "\r\n" + (tree_ / "mods/copy.dds") + "\r\n");

@@ -128,13 +128,88 @@ TEST_P(MoveSafetyTest, WhatLinksLeadOutToIsListedAndCountedButStays) {
   EXPECT_EQ(ReadWholeFile(tree_ / "base/a.dds"), "abc");
   EXPECT_EQ(ReadWholeFile(tree_ / "base/deep/b.dds"), "abc");
   EXPECT_EQ(ReadWholeFile(tree_ / "other/b.dds"), "abc");
-  ASSERT_EQ(ui.warnings.size(), 1u);
-  EXPECT_EQ(ui.warnings[0].rfind("6 of 9 duplicates stayed in place; the first, \"", 0), 0u)
-      << ui.warnings[0];
-  EXPECT_NE(ui.warnings[0].find(std::string("\": ") + kOutside +
-                                ". DeleteTextures.txt lists all duplicates."),
-            std::string::npos)
-      << ui.warnings[0];
+  // The first in the report's order, with the link that leads out.
+  EXPECT_EQ(
+      ui.warnings,
+      std::vector<std::string>{
+          "6 of 9 duplicates stayed in place; the first, \"" + (tree_ / "mods/absolute/b.dds") +
+          "\": it is reached through the folder link " + (tree_ / "mods/absolute") +
+          ", which leads to " + (tree_ / "other") + ". DeleteTextures.txt lists all duplicates."});
+}
+
+// The warning's first is the first the report lists, and a file reached
+// through a folder link that leads out is told with the link and where it
+// leads; a file that is itself a link out, or lies out with no link on its
+// way, keeps the plain reason.
+TEST_P(MoveSafetyTest, TheWarningNamesTheFirstOfTheReportAndTheLinkThatLeadsOut) {
+  struct Case {
+    const char* what;
+    std::function<void(TempDir&)> arrange;  // below the tree; "mods" is the chosen folder
+    std::string first;                      // below the tree
+    std::function<std::string(TempDir&)> reason;
+    int stayed;
+    int duplicates;
+  };
+  const auto refused = [](TempDir&) { return std::string("refused"); };
+  const Case cases[] = {
+      {"found last, listed first",
+       [](TempDir& tree) {
+         tree.WriteFile("mods/b.dds", "abc");
+         tree.WriteFile("mods/a/x.dds", "abc");
+       },
+       "mods/a/x.dds", refused, 2, 2},
+      {"letter case as the report sorts it, not by bytes",
+       [](TempDir& tree) {
+         tree.WriteFile("mods/sub/B.dds", "abc");
+         tree.WriteFile("mods/sub/a.dds", "abc");
+       },
+       "mods/sub/a.dds", refused, 2, 2},
+      {"a relative folder link that leads out",
+       [](TempDir& tree) {
+         tree.WriteFile("outside/a.dds", "abc");
+         tree.MakeDir("mods");
+         fs::create_directory_symlink("../outside", tree / "mods/linked");
+       },
+       "mods/linked/a.dds",
+       [](TempDir& tree) {
+         return "it is reached through the folder link " + (tree / "mods/linked") +
+                ", which leads to " + (tree / "outside");
+       },
+       1, 1},
+      {"a folder link deeper down, through links that lead onward",
+       [](TempDir& tree) {
+         tree.WriteFile("far/away/a.dds", "abc");
+         fs::create_directory_symlink(tree / "far/away", tree / "hop");
+         tree.MakeDir("mods/sub");
+         fs::create_directory_symlink(tree / "hop", tree / "mods/sub/linked");
+       },
+       "mods/sub/linked/a.dds",
+       [](TempDir& tree) {
+         return "it is reached through the folder link " + (tree / "mods/sub/linked") +
+                ", which leads to " + (tree / "far/away");
+       },
+       1, 1},
+      {"a file link that leads out",
+       [](TempDir& tree) {
+         tree.WriteFile("outside/a.dds", "abc");
+         tree.MakeDir("mods");
+         fs::create_symlink("../outside/a.dds", tree / "mods/a.dds");
+       },
+       "mods/a.dds", [](TempDir&) { return std::string(kOutside); }, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tree;
+    c.arrange(tree);
+    const bool refuse = c.reason(tree) == "refused";
+    TrashThatGivesOut env(0, [](const TrashRequest&) { return TrashResult{false, "refused"}; });
+    const Shown ui = refuse ? Scan(tree / "mods", ScanMode::Move, env) : Scan(tree / "mods");
+    EXPECT_EQ(ui.warnings, std::vector<std::string>{
+                               std::to_string(c.stayed) + " of " + std::to_string(c.duplicates) +
+                               (c.duplicates == 1 ? " duplicate" : " duplicates") +
+                               " stayed in place; the first, \"" + (tree / c.first) + "\": " +
+                               c.reason(tree) + ". DeleteTextures.txt lists all duplicates."});
+  }
 }
 
 // Two ways to one file inside the folder (a diamond): it goes once, and

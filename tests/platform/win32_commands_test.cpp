@@ -115,9 +115,10 @@ TEST_F(Win32Commands, WhatAFolderLinkLeadsOutToStays) {
   EXPECT_TRUE(Exists(source_ / "Sub\\two.DDS")) << "the reference tree stays whole";
   EXPECT_FALSE(Exists(tree_ / "copy.dds"));
   ASSERT_EQ(mover.warnings.size(), 1u);
-  EXPECT_EQ(mover.warnings[0],
-            "1 of 2 duplicates stayed in place; the first, \"" + behind +
-                "\": it lies outside the chosen folder. DeleteTextures.txt lists all duplicates.");
+  EXPECT_EQ(mover.warnings[0], "1 of 2 duplicates stayed in place; the first, \"" + behind +
+                                   "\": it is reached through the folder link " + link +
+                                   ", which leads to " + (source_ / "Sub") +
+                                   ". DeleteTextures.txt lists all duplicates.");
 }
 
 }  // namespace
