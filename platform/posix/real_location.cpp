@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <deque>
 #include <vector>
@@ -20,11 +21,43 @@ namespace morvalin {
 
 namespace {
 
+// The entry `path` names, a link itself and not its target, at any length:
+// looked up in its folder, which is opened a piece at a time. -1 with errno
+// set, else the folder's descriptor, for the caller to close.
+int OpenFolderOfEntry(const std::string& path, std::string& name) {
+  name = NamePartOf(path);
+  return posix::OpenAnyLength(FolderPartOf(path), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+int LstatAnyLength(const std::string& path, struct stat& entry) {
+  if (path.size() < PATH_MAX) return lstat(path.c_str(), &entry);
+  std::string name;
+  const int folder = OpenFolderOfEntry(path, name);
+  if (folder < 0) return -1;
+  const int done = fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW);
+  const int error = errno;
+  close(folder);
+  errno = error;
+  return done;
+}
+
+ssize_t ReadLinkAnyLength(const std::string& path, char* buffer, size_t size) {
+  if (path.size() < PATH_MAX) return readlink(path.c_str(), buffer, size);
+  std::string name;
+  const int folder = OpenFolderOfEntry(path, name);
+  if (folder < 0) return -1;
+  const ssize_t got = readlinkat(folder, name.c_str(), buffer, size);
+  const int error = errno;
+  close(folder);
+  errno = error;
+  return got;
+}
+
 // The target of the link `path`, taken from the link's own folder.
 bool FollowLink(std::string& path, std::string& error) {
   std::vector<char> target(256);
   for (;;) {
-    const ssize_t got = readlink(path.c_str(), target.data(), target.size());
+    const ssize_t got = ReadLinkAnyLength(path, target.data(), target.size());
     if (got < 0) {
       error = SystemErrorText(errno);
       return false;
@@ -103,10 +136,21 @@ std::string posix::FoldPathAsTheSystemDoes(const std::string& absolute) {
 
 std::optional<FileIdentity> IdentifyPath(const std::string& path, std::string& error) {
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
+  if (path.size() < PATH_MAX) {
+    if (stat(path.c_str(), &info) != 0) {
+      error = SystemErrorText(errno);
+      return std::nullopt;
+    }
+    return IdentityFrom(info);
+  }
+  // Folders may nest deeper than one system call takes.
+  const int fd = posix::OpenAnyLength(path, O_PATH | O_CLOEXEC);
+  if (fd < 0 || fstat(fd, &info) != 0) {
     error = SystemErrorText(errno);
+    if (fd >= 0) close(fd);
     return std::nullopt;
   }
+  close(fd);
   return IdentityFrom(info);
 }
 
@@ -115,7 +159,7 @@ Placement PlaceInFolder(const std::string& path, const FileIdentity& folder, std
   std::string real = path;
   for (int hops = 0;; ++hops) {
     struct stat entry {};
-    if (lstat(real.c_str(), &entry) != 0) {
+    if (LstatAnyLength(real, entry) != 0) {
       error = SystemErrorText(errno);
       return Placement::Unknown;
     }
@@ -129,7 +173,7 @@ Placement PlaceInFolder(const std::string& path, const FileIdentity& folder, std
   // Then up from the folder it is in, one ".." at a time from a descriptor
   // of where the last step really arrived, so each step is the real parent
   // whatever links the written path passes through, and no path grows.
-  int current = open(FolderPartOf(real).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int current = posix::OpenAnyLength(FolderPartOf(real), O_PATH | O_DIRECTORY | O_CLOEXEC);
   for (;;) {
     struct stat here {};
     if (current < 0 || fstat(current, &here) != 0) break;

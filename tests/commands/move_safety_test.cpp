@@ -298,6 +298,17 @@ TEST_P(MoveSafetyTest, HardLinksToOneFileAllGoWithoutWarning) {
   EXPECT_TRUE(ui.warnings.empty()) << ui.warnings.front();
 }
 
+// Folders may nest deeper than the system takes in one call: a duplicate
+// there goes like any other, restorable to its whole path.
+TEST_P(MoveSafetyTest, ADuplicateBeyondThePathLimitGoesRestorably) {
+  const std::string deep = tree_.WriteFileBeyondPathLimit("deep.dds", "abc");
+  ASSERT_GT(deep.size(), 4096u);
+  const Shown ui = Scan(tree_.Path());
+  EXPECT_TRUE(ui.warnings.empty()) << ui.warnings.front();
+  EXPECT_TRUE(InTrash(deep));
+  EXPECT_EQ(ReportText(), deep + "\r\n");
+}
+
 // A name with a line break would forge lines of the report: it is neither
 // listed nor moved, in either mode, and the run says so.
 TEST_P(MoveSafetyTest, NameWithALineBreakIsNeverListedNorMoved) {
