@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Set before anything asks GIO for the data folder: it reads it only once.
+  // Set before the first window exists, so no test can reach the user's trash.
   const std::string& home = morvalin::testing::UseTemporaryTrash();
   int result = 0;
   {
