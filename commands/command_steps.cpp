@@ -15,6 +15,7 @@ TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShort
     monitor.FolderSearched(static_cast<uint64_t>(files.Count()));
     monitor.ThrowIfCancelled();
   };
+  options.beforeEachStep = [&] { monitor.ThrowIfCancelled(); };
   SearchReport report;
   options.report = &report;
   options.env = &env;

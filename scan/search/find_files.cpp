@@ -37,6 +37,7 @@ class Search {
     // lie, so neither a loop nor a tree of links to the same folders can
     // make the search repeat itself.
     FileId id;
+    BeforeStep();
     if (const int error = env_.GetFolderId(folder, id); error != 0) {
       PassOver(folder, error);
       return;
@@ -50,10 +51,11 @@ class Search {
     {
       TDirectorySearch listing;
       TSearchRec rec;
+      BeforeStep();
       int result = env_.FindFirst(listing, folder, "*", kFolderPassMask, rec);
       if ((result == 0 || IsEndOfListing(result)) && options_.report != nullptr)
         ++options_.report->foldersListed;
-      for (; result == 0; result = env_.FindNext(listing, rec)) {
+      for (; result == 0; BeforeStep(), result = env_.FindNext(listing, rec)) {
         if ((rec.Attr & faDirectory) != 0) {
           if (rec.Name[0] != '.') subfolders.push_back(JoinPath(folder, rec.Name));
         } else if (MatchesMask(rec.Name, mask_)) {
@@ -69,6 +71,9 @@ class Search {
   }
 
  private:
+  void BeforeStep() const {
+    if (options_.beforeEachStep) options_.beforeEachStep();
+  }
   void PassOver(const std::string& folder, int error) {
     SearchReport* report = options_.report;
     if (report == nullptr) return;

@@ -34,6 +34,10 @@ struct SearchOptions {
   // Called once each folder's entries are in the list (for progress); an
   // exception it throws ends the search.
   std::function<void()> afterEachFolder;
+  // Called before each step of a listing (the folder's open and each next
+  // entry), any of which may take a while on a slow share: an exception it
+  // throws (a stop) ends the search there.
+  std::function<void()> beforeEachStep;
   SearchReport* report = nullptr;  // filled when given
   // The folders as the search reads them: the real file system unless a
   // test wraps it to make one step fail.

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,26 +197,90 @@ TEST(FindFiles, FolderWithoutReadPermissionIsPassedOverSilently) {
   fs::permissions(dir / "locked", fs::perms::owner_all);
 }
 
-// With only a few descriptors left, a search that kept one listing open per
-// level would fail deep down and lose the deepest file in silence.
+// Listings as a system with few descriptors left lets them be opened: one
+// at a time. A listing is open from a FindFirst that found entries until
+// the FindNext that reports its end.
+class OneListingAtATime : public EnvWrapper {
+ public:
+  OneListingAtATime() : EnvWrapper(Env::Default()) {}
+
+  int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask,
+                uint32_t attrMask, TSearchRec& rec) override {
+    if (open_ > 0) {
+      ++refused;
+      return EMFILE;
+    }
+    const int result = EnvWrapper::FindFirst(listing, folder, mask, attrMask, rec);
+    if (result == 0) ++open_;
+    return result;
+  }
+  int FindNext(TDirectorySearch& listing, TSearchRec& rec) override {
+    const int result = EnvWrapper::FindNext(listing, rec);
+    if (result != 0) --open_;
+    return result;
+  }
+
+  int refused = 0;
+
+ private:
+  int open_ = 0;
+};
+
+// A search that kept one listing open per level would fail deep down and
+// lose the deepest file where descriptors are few.
 TEST(FindFiles, OneListingOpenAtAnyDepth) {
   TempDir dir;
   std::string deep = "t";
   for (int level = 0; level < 40; ++level) deep += "/d";
   const std::string deepest = dir.WriteFile(deep + "/deep.dds", "x");
+  dir.WriteFile("t/d/beside.dds", "y");
 
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  const int lowestFree = dup(0);
-  ASSERT_GE(lowestFree, 0);
-  close(lowestFree);
-  rlimit tight = saved;
-  tight.rlim_cur = static_cast<rlim_t>(lowestFree) + 3;
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  OneListingAtATime env;
   TStringList list;
-  FindFiles(list, dir / "t", "*.dds");
-  setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(list.Lines(), std::vector<std::string>{deepest});
+  SearchReport report;
+  SearchOptions options;
+  options.report = &report;
+  options.env = &env;
+  FindFiles(list, dir / "t", "*.dds", options);
+  EXPECT_EQ(list.Lines(), (std::vector<std::string>{dir / "t/d/beside.dds", deepest}));
+  EXPECT_EQ(env.refused, 0);
+  EXPECT_EQ(report.foldersPassedOver, 0u);
+}
+
+// On a slow share each entry of a listing may take a look-up of its own
+// (5 ms and more): a folder of many thousand entries takes minutes, and a
+// stop must not wait for its end. The search asks before every step.
+TEST(FindFiles, AStopIsHeededBetweenTheEntriesOfOneListing) {
+  struct Stopped {};
+  class CountingListing : public EnvWrapper {
+   public:
+    CountingListing() : EnvWrapper(Env::Default()) {}
+    int FindNext(TDirectorySearch& listing, TSearchRec& rec) override {
+      ++entriesAsked;
+      return EnvWrapper::FindNext(listing, rec);
+    }
+    int entriesAsked = 0;
+  };
+  TempDir dir;
+  for (int i = 0; i < 500; ++i) dir.WriteFile("big/" + std::to_string(i) + ".dds", "x");
+  // Steps: the folder's identity, its open, then one per next entry.
+  const struct {
+    int stopBeforeStep;
+    int entriesAsked;
+  } cases[] = {{1, 0}, {2, 0}, {3, 1}, {102, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stopBeforeStep);
+    CountingListing env;
+    TStringList list;
+    SearchOptions options;
+    options.env = &env;
+    int steps = 0;
+    options.beforeEachStep = [&] {
+      if (steps++ == c.stopBeforeStep) throw Stopped();
+    };
+    EXPECT_THROW(FindFiles(list, dir / "big", "*.dds", options), Stopped);
+    EXPECT_EQ(env.entriesAsked, c.entriesAsked);
+  }
 }
 
 // A chain of folders whose path grows past what the system accepts in one
