@@ -101,7 +101,7 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
       *dialogs_, *this, *Label1, dataFolders_.chooserStart,
       [folders = dataFolders_](morvalin::FrontEnd& ui, const std::string& folder) {
         morvalin::PrepareDataFolder(folders);
-        morvalin::MakeNewHashList(ui, folder, folders.lists);
+        morvalin::MakeNewHashList(ui, folder, folders.lists, morvalin::UserDigestSettings());
       });
 }
 
@@ -112,6 +112,7 @@ void TForm1::Button2Click(QObject* Sender) {
       *dialogs_, *this, *Label1, dataFolders_.chooserStart,
       [folders = dataFolders_, mode](morvalin::FrontEnd& ui, const std::string& folder) {
         morvalin::PrepareDataFolder(folders);
-        morvalin::ScanForDuplicates(ui, folder, folders.lists, mode);
+        morvalin::ScanForDuplicates(ui, folder, folders.lists, mode,
+                                    morvalin::UserDigestSettings());
       });
 }

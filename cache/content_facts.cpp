@@ -1,9 +1,5 @@
 #include "cache/content_facts.h"
 
-#include <algorithm>
-
-#include "scan/digest/md5_stream.h"
-
 namespace morvalin {
 
 namespace {
@@ -37,20 +33,6 @@ std::string DigestText(const DigestBytes& bytes) {
     text[2 * i + 1] = kDigits[bytes[i] & 0x0F];
   }
   return text;
-}
-
-uint64_t PrefixValue(std::string_view prefixDigestText) {
-  const std::optional<DigestBytes> bytes = ParseDigestText(prefixDigestText);
-  if (!bytes) return 0;
-  uint64_t value = 0;
-  for (size_t i = 0; i < 8; ++i) value = value << 8 | (*bytes)[i];
-  return value;
-}
-
-uint64_t PrefixValueOf(const uint8_t* data, size_t count) {
-  Md5Stream md5;
-  md5.Update(data, std::min(count, kPrefixBytes));
-  return PrefixValue(md5.FinishHex());
 }
 
 }  // namespace morvalin

@@ -5,7 +5,8 @@
 namespace morvalin::cli {
 
 const char* const kUsage =
-    "Usage: morvalin-cli COMMAND FOLDER [--data-dir DIR] [--jobs N] [--disk KIND] [--quiet]\n"
+    "Usage: morvalin-cli COMMAND FOLDER [--data-dir DIR] [--jobs N] [--disk KIND]\n"
+    "                    [--no-cache] [--quiet]\n"
     "  or:  morvalin-cli --help | --version\n"
     "\n"
     "Finds duplicate DDS textures by content.\n"
@@ -34,6 +35,7 @@ const char* const kUsage =
     "                         default) asks the system and reads as for hdd when\n"
     "                         it does not know, and as for ssd when the files\n"
     "                         are in memory already\n"
+    "  --no-cache             read every file in full and keep nothing in the cache\n"
     "  --quiet                show no progress\n"
     "  --help                 show this text\n"
     "  --version              show the version\n"
@@ -44,7 +46,20 @@ const char* const kUsage =
     "  2    the command line is malformed\n"
     "  3    done, but some files stayed where they were or folders were passed\n"
     "       over; standard error says how many and why\n"
-    "  130  stopped by Ctrl+C\n";
+    "  130  stopped by Ctrl+C\n"
+    "\n"
+    "Cache:\n"
+    "  What a run learns of the files it reads is kept in $XDG_CACHE_HOME/morvalin\n"
+    "  (by default ~/.cache/morvalin): the digest of each file by its device,\n"
+    "  inode, size and times, and the size and first bytes of each content. A\n"
+    "  later run then takes the digest of an unchanged file without reading it,\n"
+    "  and a test run or move-dups reads only the files whose size and first\n"
+    "  bytes some content of HashList.db has. The cache only ever saves reading:\n"
+    "  it never changes a hash list, a report, what is moved or the exit status,\n"
+    "  and no file goes to the trash on a digest from the cache. Digests are kept\n"
+    "  by identity only on local file systems with exact times (ext4, XFS,\n"
+    "  Btrfs, F2FS, tmpfs, ZFS). A cache that cannot be used is said on standard\n"
+    "  error and every file is read. To remove it: rm -r ~/.cache/morvalin\n";
 
 std::string UsageErrorText(const std::string& reason) {
   return std::string(kProgramName) + ": " + reason + "\nTry '" + kProgramName + " --help'.\n";
@@ -105,6 +120,8 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
     }
     if (arg == "--quiet" || arg == "-q") {
       parsed.quiet = true;
+    } else if (arg == "--no-cache") {
+      parsed.noCache = true;
     } else if (TakeOption(args, i, "--data-dir", value)) {
       if (!value || value->empty()) {
         error = "--data-dir needs a folder";

@@ -18,6 +18,7 @@ struct Arguments {
   bool quiet = false;                  // no progress line
   unsigned jobs = 0;                   // digest workers; 0: the command chooses
   std::optional<DiskKind> disk;        // nothing: ask the system
+  bool noCache = false;                // read every file, keep nothing
 };
 
 // Parses argv (without the program name). Returns nothing and sets `error`

@@ -46,6 +46,12 @@ class CommandLineFrontEnd : public FrontEnd {
     std::cerr << text << std::endl;
     warned_ = true;
   }
+  // Nothing of the result depends on the cache: no exit status of its own.
+  void ShowCacheProblem(const std::string& text) override {
+    progress_.Stop();
+    std::cout.flush();
+    std::cerr << kProgramName << ": " << text << std::endl;
+  }
   void SetStatusText(const std::string& text) override {
     progress_.Stop();
     std::cout << text << std::endl;
@@ -96,7 +102,7 @@ int Run(const Arguments& args) {
   // The folder argument stands in for the folder choice.
   const std::string folder = ChosenFolder(args.folder);
   CommandLineFrontEnd ui(!args.quiet && StandardErrorIsTerminal());
-  DigestSettings digest;
+  DigestSettings digest = args.noCache ? DigestSettings() : UserDigestSettings();
   digest.workers = args.jobs;
   digest.disk = args.disk;
   StopOnInterrupt(ui.Monitor().CancelFlag());

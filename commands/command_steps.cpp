@@ -1,6 +1,7 @@
 #include "commands/command_steps.h"
 
 #include "commands/texts.h"
+#include "platform/cache_folder.h"
 #include "scan/search/find_files.h"
 
 namespace morvalin {
@@ -27,9 +28,16 @@ TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShort
   return files;
 }
 
+DigestSettings UserDigestSettings() {
+  DigestSettings settings;
+  settings.cacheFolder = LocateCacheFolder();
+  return settings;
+}
+
 PipelineOptions DigestOptionsFor(const DigestSettings& settings, const std::string& folder,
-                                 const TStringList& files, Env& env) {
+                                 const TStringList& files, Env& env, ReadShortcuts* shortcuts) {
   PipelineOptions options;
+  options.shortcuts = shortcuts;
   options.workers = settings.workers;
   if (settings.kernel) options.kernel = *settings.kernel;
   options.order = settings.disk ? ReadOrderFor(*settings.disk)

@@ -19,8 +19,9 @@ TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShort
                            Env& env);
 
 // Pipeline settings for the files of a tree below `folder`, the disk asked
-// through `env`.
+// through `env`, leaving unread what `shortcuts` allow (nothing when null).
 PipelineOptions DigestOptionsFor(const DigestSettings& settings, const std::string& folder,
-                                 const TStringList& files, Env& env);
+                                 const TStringList& files, Env& env,
+                                 ReadShortcuts* shortcuts = nullptr);
 
 }  // namespace morvalin

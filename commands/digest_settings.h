@@ -2,7 +2,10 @@
 // command line's options, a test's setting), the defaults for the window.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/disk_kind.h"
 #include "scan/batch/multi_md5.h"
@@ -16,6 +19,16 @@ struct DigestSettings {
   std::optional<Md5Kernel> kernel;
   // The kind of disk the chosen folder lies on; nothing: ask the system.
   std::optional<DiskKind> disk;
+  // The folder of the cache kept between runs (LocateCacheFolder; empty
+  // when there is none, which the command then says). Nothing: every file
+  // is read in full and nothing is kept. The Windows program keeps no cache.
+  std::optional<std::string> cacheFolder;
+  // The cache's wall clock in nanoseconds since 1970; nothing: the system's.
+  std::function<int64_t()> cacheClock;
 };
+
+// The settings of a user's run: the user's cache folder on, the rest chosen
+// by the command.
+DigestSettings UserDigestSettings();
 
 }  // namespace morvalin

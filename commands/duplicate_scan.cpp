@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "commands/command_cache.h"
 #include "commands/command_steps.h"
 #include "commands/recycle_bin.h"
 #include "commands/shortfalls.h"
@@ -102,6 +103,10 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
   // reported now, not after the work. The save checks again.
   const std::string reportPath = listsFolder + kReportFileName;
   env.CheckCanReplace(reportPath);
+  // Files that cannot be duplicates are passed over; a move run reads
+  // every file it may trash.
+  CommandCache cache(digest);
+  cache.UseList(hashes, mode == ScanMode::Move ? &lookup : nullptr);
 
   TStringList duplicates;
   int64_t moved = 0;
@@ -111,11 +116,12 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
   bool saving = false;  // the report's own save is under way
   try {
     {
-      DigestPipeline digests(files, monitor, DigestOptionsFor(digest, chosenFolder, files, env),
+      DigestPipeline digests(files, monitor,
+                             DigestOptionsFor(digest, chosenFolder, files, env, cache.Shortcuts()),
                              env);
       for (int i = 0; i < files.Count(); ++i) {
         const FileDigest read = digests.NextFile();
-        if (!lookup.Contains(read.digest)) continue;
+        if (read.PassedOver() || !lookup.Contains(read.digest)) continue;
         const std::string& path = files[i];
         ++shortfalls.duplicates;
         if (HoldsLineBreak(path)) {
@@ -157,6 +163,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
         shortfalls.stayedInPlace.AddInReportOrder(path, *keep);
       }
     }
+    cache.Commit();
     monitor.Start(CommandPhase::Writing);
     duplicates.Sort();
     monitor.ThrowIfCancelled();
@@ -169,6 +176,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
     throw;
   }
   ShowNoticeAndShortfalls(ui, kReportDoneNotice, shortfalls);
+  cache.TellProblem(ui);
 }
 
 }  // namespace morvalin

@@ -19,6 +19,10 @@ class FrontEnd {
   // something undone (files that stayed, folders passed over); returns once
   // the user has dismissed it.
   virtual void ShowWarning(const std::string& text) = 0;
+  // Says why the cache kept between runs could not be used, once, after the
+  // notice and any warning. Nothing of the command's result depends on it,
+  // so by default it is a warning like any other.
+  virtual void ShowCacheProblem(const std::string& text) { ShowWarning(text); }
   // Replaces the status text of the main window.
   virtual void SetStatusText(const std::string& text) = 0;
 

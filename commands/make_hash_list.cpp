@@ -1,5 +1,6 @@
 #include "commands/make_hash_list.h"
 
+#include "commands/command_cache.h"
 #include "commands/command_steps.h"
 #include "commands/texts.h"
 #include "platform/errors.h"
@@ -39,12 +40,15 @@ void MakeNewHashList(FrontEnd& ui, const std::string& chosenFolder, const std::s
 
   CommandShortfalls shortfalls;
   TStringList list = SearchTextures(ui, chosenFolder, shortfalls, env);
+  CommandCache cache(digest);
   {
     // Each path is replaced by its digest; a file that cannot be read stops
     // the command here, before the old hash list is touched.
-    DigestPipeline digests(list, monitor, DigestOptionsFor(digest, chosenFolder, list, env), env);
+    DigestPipeline digests(
+        list, monitor, DigestOptionsFor(digest, chosenFolder, list, env, cache.Shortcuts()), env);
     for (int i = 0; i < list.Count(); ++i) list.Put(i, digests.Next());
   }
+  cache.Commit();
   monitor.Start(CommandPhase::Writing);
   SortUnique(list);
   monitor.ThrowIfCancelled();
@@ -53,6 +57,7 @@ void MakeNewHashList(FrontEnd& ui, const std::string& chosenFolder, const std::s
   list.SaveToFile(hashListPath, env);
   ui.SetStatusText(RecordCountStatusText(list.Count()));
   ShowNoticeAndShortfalls(ui, kHashListDoneNotice, shortfalls);
+  cache.TellProblem(ui);
 }
 
 }  // namespace morvalin

@@ -119,6 +119,7 @@ class ReadableFileWrapper : public ReadableFile {
   const std::string& Path() const override { return target_->Path(); }
   const FileIdentity& Identity() const override { return target_->Identity(); }
   bool ChangedWhileRead() const override { return target_->ChangedWhileRead(); }
+  bool StatValuesTellContent() const override { return target_->StatValuesTellContent(); }
 
  protected:
   ReadableFile& Target() { return *target_; }

@@ -44,6 +44,10 @@ class ReadableFile {
   // True once a read that reached the end found the file changed since it
   // was opened.
   virtual bool ChangedWhileRead() const = 0;
+  // Whether the file system holding the open file keeps stat values that
+  // say reliably whether a file's content changed (local, stable inode
+  // numbers, exact timestamps), so that a digest kept by them may stand.
+  virtual bool StatValuesTellContent() const = 0;
 };
 
 // A file being replaced whole, as the Env hands it out: TAtomicFileWriter, or
@@ -94,6 +98,8 @@ class TFileStream final : public ReadableFile {
   // modification time changed since it was opened: what was read may mix
   // old and new content.
   bool ChangedWhileRead() const override { return changedWhileRead_; }
+  // Asked of the open file's file system (never on Windows).
+  bool StatValuesTellContent() const override;
 
  private:
   // Looks at the file again at the end of a read.

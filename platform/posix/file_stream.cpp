@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/path_text.h"
 #include "platform/posix/any_length_path.h"
+#include "platform/posix/file_system_kind.h"
 #include "platform/posix/link_limit.h"
 #include "platform/posix/stat_identity.h"
 #include "platform/system_error.h"
@@ -180,6 +182,12 @@ TFileStream::~TFileStream() {
 }
 
 int64_t TFileStream::Size() const { return size_; }
+
+bool TFileStream::StatValuesTellContent() const {
+  struct statfs info {};
+  if (fstatfs(fd_, &info) != 0) return false;
+  return TrustedFileSystemType(static_cast<uint64_t>(info.f_type));
+}
 
 void TFileStream::SetPosition(int64_t position) {
   if (lseek(fd_, position, SEEK_SET) < 0) {

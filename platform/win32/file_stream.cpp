@@ -55,6 +55,9 @@ TFileStream::~TFileStream() { CloseFileHandle(fd_); }
 
 int64_t TFileStream::Size() const { return size_; }
 
+// The Windows program keeps no cache.
+bool TFileStream::StatValuesTellContent() const { return false; }
+
 void TFileStream::SetPosition(int64_t position) {
   LARGE_INTEGER to{};
   to.QuadPart = position;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "platform/env.h"
@@ -12,14 +13,34 @@
 
 namespace morvalin {
 
+// Where a file's outcome came from.
+enum class DigestSource {
+  ReadInFull,      // its bytes, read in this run
+  FromCache,       // a digest kept from an earlier full read of the unchanged file
+  PassedBySize,    // no listed content has its size: no duplicate, nothing read
+  PassedByPrefix,  // no listed content has its size and first bytes: no duplicate
+};
+
+class ReadShortcuts;
+
 // What digesting one file gave.
 struct FileDigest {
-  std::string digest;  // 32 lowercase hexadecimal characters
+  // 32 lowercase hexadecimal characters; empty when the file was passed
+  // over, which makes it no duplicate.
+  std::string digest;
   // The file that was read, as it was when opened.
   FileIdentity identity;
   // Its size or modification time changed while it was read: the digest
   // may not be that of any one content it had.
   bool changedWhileRead = false;
+  DigestSource source = DigestSource::ReadInFull;
+  // Read in full for a run that keeps the content index: the prefix value
+  // of the file's first bytes (PrefixValue).
+  std::optional<uint64_t> prefix;
+
+  bool PassedOver() const {
+    return source == DigestSource::PassedBySize || source == DigestSource::PassedByPrefix;
+  }
 };
 
 // Thread-safe: every member may be called from several workers at once.
@@ -45,7 +66,13 @@ class DigestJobs {
   virtual bool MayRead() = 0;
   // Bytes just read, for progress.
   virtual void BytesRead(size_t count) = 0;
+  // What the workers may leave unread, asked once each file is open;
+  // nothing: every file is read in full.
+  virtual ReadShortcuts* Shortcuts() { return nullptr; }
 };
+
+// The outcome of a file passed over without its digest.
+FileDigest PassedOverResult(const ReadableFile& file, DigestSource source);
 
 // One file at a time through the digest engine (TIdHashMessageDigest5), in
 // the engine's own large reads, asking MayRead before each one; files are

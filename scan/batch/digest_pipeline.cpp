@@ -147,6 +147,8 @@ FileDigest DigestPipeline::NextFile() {
   workAvailable_.notify_all();
   monitor_.FileDone();
   if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
+  lock.unlock();
+  if (options_.shortcuts != nullptr) options_.shortcuts->Learn(slot.result);
   return std::move(slot.result);
 }
 

@@ -17,6 +17,7 @@
 #include "scan/batch/multi_md5.h"
 #include "scan/batch/read_ahead.h"
 #include "scan/batch/read_order.h"
+#include "scan/batch/read_shortcuts.h"
 #include "scan/command_monitor.h"
 #include "store/string_list.h"
 
@@ -33,6 +34,9 @@ struct PipelineOptions {
   std::function<void(const ReadRecord&)> onRead;
   // When set, what each worker runs instead, reading for itself.
   std::function<void(DigestJobs&)> worker;
+  // What may be left unread, and what learns from each file's outcome;
+  // must outlive the pipeline. Nothing: every file is read in full.
+  ReadShortcuts* shortcuts = nullptr;
 };
 
 class DigestPipeline : private DigestJobs {
@@ -74,6 +78,7 @@ class DigestPipeline : private DigestJobs {
   void Complete(size_t index, Slot result);
   bool MayRead() override;
   void BytesRead(size_t count) override;
+  ReadShortcuts* Shortcuts() override { return options_.shortcuts; }
   void Stop();
   // On a cancel: wakes the command if it waits for its file.
   void WakeForCancel();

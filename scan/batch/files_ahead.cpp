@@ -16,20 +16,38 @@ FilesAhead::~FilesAhead() {
   for (FileToRead& file : files_) jobs_.Fail(file.index, std::make_exception_ptr(ECancelled()));
 }
 
-void FilesAhead::Open(FileToRead& file) {
+bool FilesAhead::Open(FileToRead& file) {
   file.stream.reset();
   file.openError = nullptr;
   file.hintedTo = 0;
+  file.prefixFirst = false;
+  file.hintEnd = 0;
   try {
     file.stream = env_.NewReadableFile(path_);
+    file.hintEnd = file.stream->Size();
+    if (shortcuts_ == nullptr) return true;
+    FileDigest decided;
+    switch (shortcuts_->BeforeReading(*file.stream, decided)) {
+      case ReadShortcuts::Plan::ReadInFull:
+        break;
+      case ReadShortcuts::Plan::ReadPrefixFirst:
+        file.prefixFirst = true;
+        file.hintEnd = std::min<int64_t>(file.hintEnd, kPrefixBytes);
+        break;
+      case ReadShortcuts::Plan::Decided:
+        file.stream.reset();
+        jobs_.Finish(file.index, std::move(decided));
+        return false;
+    }
   } catch (...) {
     file.openError = std::current_exception();
   }
+  return true;
 }
 
 int64_t FilesAhead::HintTo(FileToRead& file, int64_t bytes) {
   if (!file.stream) return 0;
-  const int64_t to = std::min(bytes, file.stream->Size());
+  const int64_t to = std::min(bytes, file.hintEnd);
   // A system may read only its read-ahead size of each hint (128 KiB on
   // some file systems): hinted in such pieces, a file's rest goes out whole
   // before the next file's start. Where the system's queue is full (a slow
@@ -45,7 +63,9 @@ int64_t FilesAhead::HintTo(FileToRead& file, int64_t bytes) {
 
 void FilesAhead::Hint(FileToRead& current, int64_t position) {
   HintTo(current, position + kBytesHintedAhead);
-  if (!current.stream || current.hintedTo < current.stream->Size()) return;
+  // A file whose prefix decides counts as hinted once its prefix is: the
+  // next files' prefixes are what comes next.
+  if (!current.stream || current.hintedTo < current.hintEnd) return;
   int64_t left = kBytesHintedAhead - (current.hintedTo - position);
   for (FileToRead& file : files_) {
     if (left <= 0) return;
@@ -59,7 +79,10 @@ void FilesAhead::Hint(FileToRead& current, int64_t position) {
       files_.pop_back();
       return;
     }
-    Open(file);
+    if (!Open(file)) {
+      files_.pop_back();
+      continue;
+    }
     left -= HintTo(file, left);
   }
 }

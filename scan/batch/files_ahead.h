@@ -16,6 +16,7 @@
 
 #include "platform/env.h"
 #include "scan/batch/digest_jobs.h"
+#include "scan/batch/read_shortcuts.h"
 
 namespace morvalin {
 
@@ -36,6 +37,11 @@ struct FileToRead {
   std::unique_ptr<ReadableFile> stream;  // null when the open failed
   std::exception_ptr openError;
   int64_t hintedTo = 0;  // bytes from the start told to the system
+  // Read the first bytes alone and ask whether the rest is wanted.
+  bool prefixFirst = false;
+  // What may be hinted: the file's size, or its prefix until the rest is
+  // known to be wanted.
+  int64_t hintEnd = 0;
 };
 
 class FilesAhead {
@@ -52,7 +58,8 @@ class FilesAhead {
 
   // The next file to read: the first taken ahead, or one taken now, for
   // which the job list may wait (`waiting` is told before and after, when
-  // it may). False when none is left.
+  // it may). False when none is left. Files whose outcome needs no reading
+  // are finished on the way.
   template <typename Waiting>
   bool Next(FileToRead& file, Waiting waiting) {
     if (!files_.empty()) {
@@ -60,12 +67,14 @@ class FilesAhead {
       files_.pop_front();
       return true;
     }
-    const bool mayWait = jobs_.TakeMayWait();
-    if (mayWait) waiting(true);
-    const bool took = jobs_.Take(file.index, path_, false);
-    if (mayWait) waiting(false);
-    if (took) Open(file);
-    return took;
+    for (;;) {
+      const bool mayWait = jobs_.TakeMayWait();
+      if (mayWait) waiting(true);
+      const bool took = jobs_.Take(file.index, path_, false);
+      if (mayWait) waiting(false);
+      if (!took) return false;
+      if (Open(file)) return true;
+    }
   }
 
   // Before each request of `current` at `position`: hints its next bytes
@@ -74,13 +83,15 @@ class FilesAhead {
   void Hint(FileToRead& current, int64_t position);
 
  private:
-  void Open(FileToRead& file);
+  // False when the file was finished without reading.
+  bool Open(FileToRead& file);
   // Extends the hint of `file` to at most `bytes` from its start; returns
   // what the file now has hinted.
   int64_t HintTo(FileToRead& file, int64_t bytes);
 
   DigestJobs& jobs_;
   Env& env_;
+  ReadShortcuts* const shortcuts_ = jobs_.Shortcuts();
   const std::function<void(const ReadHint&)> onHint_;
   std::deque<FileToRead> files_;
   std::string path_;

@@ -9,6 +9,7 @@
 #include "scan/batch/md5_lane_driver.h"
 #include "scan/batch/md5_lanes.h"
 #include "scan/batch/read_pace.h"
+#include "scan/batch/read_shortcuts.h"
 #include "scan/digest/hex_text.h"
 
 namespace morvalin {
@@ -53,7 +54,15 @@ namespace {
 class FileLanes {
  public:
   FileLanes(DigestJobs& jobs, Env& env, size_t lanes, size_t readSize)
-      : jobs_(jobs), env_(env), readSize_(readSize), pace_(readSize), lanes_(lanes) {
+      : jobs_(jobs),
+        env_(env),
+        shortcuts_(jobs.Shortcuts()),
+        // A prefix must come in one request to be judged before the rest.
+        prefixFirst_(shortcuts_ != nullptr && readSize >= kPrefixBytes),
+        wantsPrefix_(shortcuts_ != nullptr && shortcuts_->WantsPrefix()),
+        readSize_(readSize),
+        pace_(readSize),
+        lanes_(lanes) {
     // Room behind a full buffer for the final blocks.
     for (Lane& lane : lanes_) lane.buffer = std::make_unique<uint8_t[]>(readSize_ + 128);
   }
@@ -67,6 +76,25 @@ class FileLanes {
         lane.file = env_.NewReadableFile(path_);
         lane.length = 0;
         lane.ended = false;
+        lane.prefixDigest.Reset();
+        lane.prefix.reset();
+        FileDigest decided;
+        const ReadShortcuts::Plan plan = shortcuts_ ? shortcuts_->BeforeReading(*lane.file, decided)
+                                                    : ReadShortcuts::Plan::ReadInFull;
+        if (plan == ReadShortcuts::Plan::Decided) {
+          Settle(lane, std::move(decided));
+          continue;
+        }
+        if (plan == ReadShortcuts::Plan::ReadPrefixFirst && prefixFirst_) {
+          const auto size = static_cast<uint64_t>(lane.file->Size());
+          FileDigest passed = PassedOverResult(*lane.file, DigestSource::PassedByPrefix);
+          Read(lane, segment, kPrefixBytes);
+          if (!shortcuts_->PrefixMayMatch(size, *lane.prefix)) {
+            Settle(lane, std::move(passed));
+            continue;
+          }
+          return true;
+        }
         Read(lane, segment);
         return true;
       } catch (...) {
@@ -92,7 +120,12 @@ class FileLanes {
     Lane& lane = lanes_[slot];
     lane.holding = false;
     --holding_;
-    jobs_.Finish(lane.index, {Md5StateToLowerHex(words), lane.identity, lane.changedWhileRead});
+    FileDigest result;
+    result.digest = Md5StateToLowerHex(words);
+    result.identity = lane.identity;
+    result.changedWhileRead = lane.changedWhileRead;
+    if (wantsPrefix_) result.prefix = lane.prefix;
+    jobs_.Finish(lane.index, std::move(result));
   }
 
   bool MoreLater() const { return false; }
@@ -115,23 +148,31 @@ class FileLanes {
     uint64_t length = 0;
     FileIdentity identity;  // of the file read, kept once it is closed
     bool changedWhileRead = false;
+    PrefixDigest prefixDigest;
+    std::optional<uint64_t> prefix;  // once the first bytes are in
   };
 
   // The lane's next blocks. A full request gives whole blocks, as the
   // request is a multiple of 64; a short one means the end of the file, and
-  // the final blocks follow the data in the same segment.
-  void Read(Lane& lane, Md5LaneSegment& segment) {
+  // the final blocks follow the data in the same segment. `prefixOnly`: a
+  // request for the first bytes alone, which says nothing of the speed.
+  void Read(Lane& lane, Md5LaneSegment& segment, size_t prefixOnly = 0) {
     if (!jobs_.MayRead()) {
       stopped_ = true;
       throw ECancelled();
     }
     uint8_t* buffer = lane.buffer.get();
-    const size_t request = pace_.Next();
+    const size_t request = prefixOnly > 0 ? prefixOnly : pace_.Next();
     const ReadTimer timer;
     const size_t got = lane.file->Read(buffer, request);
-    timer.Done(pace_, request, got);
+    if (prefixOnly == 0) timer.Done(pace_, request, got);
     if (got > 0) jobs_.BytesRead(got);
+    const bool inPrefix = lane.length < kPrefixBytes;
     lane.length += got;
+    if (inPrefix && (prefixFirst_ || wantsPrefix_)) {
+      lane.prefixDigest.Add(buffer, got);
+      if (lane.length >= kPrefixBytes || got < request) lane.prefix = lane.prefixDigest.Value();
+    }
     segment = {buffer, got / 64};
     if (got < request) {
       const size_t whole = got / 64 * 64;
@@ -143,6 +184,14 @@ class FileLanes {
     }
   }
 
+  // A file whose outcome needs no digest.
+  void Settle(Lane& lane, FileDigest result) {
+    lane.holding = false;
+    --holding_;
+    lane.file.reset();
+    jobs_.Finish(lane.index, std::move(result));
+  }
+
   void Drop(Lane& lane, const std::exception_ptr& error) {
     lane.holding = false;
     --holding_;
@@ -152,6 +201,9 @@ class FileLanes {
 
   DigestJobs& jobs_;
   Env& env_;
+  ReadShortcuts* const shortcuts_;
+  const bool prefixFirst_;
+  const bool wantsPrefix_;
   const size_t readSize_;
   ReadPace pace_;  // at most readSize_
   std::vector<Lane> lanes_;

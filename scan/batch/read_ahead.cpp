@@ -19,6 +19,7 @@
 #include "scan/batch/md5_lane_driver.h"
 #include "scan/batch/read_order.h"
 #include "scan/batch/read_pace.h"
+#include "scan/batch/read_shortcuts.h"
 #include "scan/digest/hex_text.h"
 #include "scan/digest/md_padding.h"
 
@@ -38,6 +39,7 @@ constexpr uint64_t kFewestBuffers = 8;
 struct Piece {
   const uint8_t* blocks = nullptr;
   size_t count = 0;  // 64-byte blocks, at least one
+  size_t bytes = 0;  // of the file's data among them
   size_t buffer = 0;
   bool final = false;  // ends with the file's final blocks
 };
@@ -54,6 +56,10 @@ struct Entry {
   std::exception_ptr error;   // reading failed after the first piece
   FileIdentity identity;      // of the file read, as it was opened; set with the final piece
   bool changedWhileRead = false;
+  bool wantsPrefix = false;
+  // The prefix value: from the reader when it judged the prefix first, else
+  // from the lane that takes the first piece.
+  std::optional<uint64_t> prefix;
 };
 
 class ReadAhead {
@@ -62,6 +68,7 @@ class ReadAhead {
             size_t lanesPerWorker)
       : jobs_(jobs),
         env_(env),
+        shortcuts_(jobs.Shortcuts()),
         options_(options),
         bufferBytes_(BufferBytes(options.poolBytes)),
         pool_(BufferCount(options.poolBytes, bufferBytes_) * bufferBytes_) {
@@ -122,7 +129,15 @@ class ReadAhead {
       owner_.ready_.pop_front();
       lanes_[slot] = entry;
       ++held_;
+      const Piece first = entry->pieces.front();
       segment = HandOut(*entry);
+      // The first piece holds the whole prefix unless the file grew after
+      // it was opened (and then is not kept). Its buffer stays taken until
+      // the lane gives it back.
+      const bool prefixHere =
+          entry->wantsPrefix && !entry->prefix && (first.final || first.bytes >= kPrefixBytes);
+      lock.unlock();
+      if (prefixHere) entry->prefix = PrefixValueOf(first.blocks, first.bytes);
       return true;
     }
 
@@ -171,7 +186,11 @@ class ReadAhead {
     void Finish(size_t slot, const uint32_t words[4]) {
       Entry& entry = *lanes_[slot];
       std::unique_lock lock(owner_.mutex_);
-      FileDigest result{Md5StateToLowerHex(words), entry.identity, entry.changedWhileRead};
+      FileDigest result;
+      result.digest = Md5StateToLowerHex(words);
+      result.identity = entry.identity;
+      result.changedWhileRead = entry.changedWhileRead;
+      result.prefix = entry.prefix;
       const size_t index = entry.index;
       Done(slot);
       lock.unlock();
@@ -259,22 +278,42 @@ class ReadAhead {
         // shows none) the requests grow with what came so far.
         const auto size = static_cast<uint64_t>(std::max<int64_t>(file.Size(), 0));
         const uint64_t expected = length < size ? size - length : std::max<uint64_t>(length, 1);
-        const size_t request = MakeRoom(fill, expected);
+        const bool prefixOnly = toRead.prefixFirst;
+        const size_t request = MakeRoom(fill, expected, prefixOnly ? kPrefixBytes : SIZE_MAX);
         uint8_t* at = pool_.Data() + fill.buffer * bufferBytes_ + fill.at;
         const ReadTimer timer;
         const size_t got = file.Read(at, request);
-        timer.Done(pace_, request, got);
+        // A request for the first bytes alone says nothing of the speed.
+        if (!prefixOnly) timer.Done(pace_, request, got);
         if (got > 0) jobs_.BytesRead(got);
         const uint64_t offset = length;
         length += got;
         ended = got < request;
+        if (prefixOnly) {
+          toRead.prefixFirst = false;
+          const uint64_t prefix = PrefixValueOf(at, got);
+          if (!shortcuts_->PrefixMayMatch(size, prefix)) {
+            // Nothing of it was handed to the lanes; its room in the
+            // buffer is taken by the next file.
+            {
+              std::lock_guard lock(mutex_);
+              Recycle(*entry);
+            }
+            entry = nullptr;
+            jobs_.Finish(index, PassedOverResult(file, DigestSource::PassedByPrefix));
+            return;
+          }
+          entry->prefix = prefix;
+          toRead.hintEnd = file.Size();
+        }
         size_t blocks = got / 64;
         if (ended) blocks += WriteMdFinalBlocks(at + blocks * 64, got % 64, length);
         if (ended) {
           entry->identity = file.Identity();
           entry->changedWhileRead = file.ChangedWhileRead();
         }
-        const uint64_t inUse = Publish(*entry, Piece{at, blocks, fill.buffer, ended}, published);
+        const uint64_t inUse =
+            Publish(*entry, Piece{at, blocks, got, fill.buffer, ended}, published);
         fill.at += blocks * 64;
         if (options_.onRead) options_.onRead(ReadRecord{index, offset, got, inUse});
       }
@@ -300,8 +339,9 @@ class ReadAhead {
   // `expected` bytes still to come, and returns the request's size: a whole
   // number of blocks, longer than what is expected so that the end of the
   // file shows in the same request, unless the pace asks for less.
-  size_t MakeRoom(Fill& fill, uint64_t expected) {
-    const size_t longest = std::min(bufferBytes_ - kFinalRoom, pace_.Next());
+  // `mostWanted` bounds the request further.
+  size_t MakeRoom(Fill& fill, uint64_t expected, size_t mostWanted) {
+    const size_t longest = std::min({bufferBytes_ - kFinalRoom, pace_.Next(), mostWanted});
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(expected / 64 * 64 + 64, longest));
     if (fill.buffer != kNoBuffer) {
       const size_t room =
@@ -333,6 +373,8 @@ class ReadAhead {
     entry->readDone = entry->digestDone = false;
     entry->error = nullptr;
     entry->changedWhileRead = false;
+    entry->wantsPrefix = shortcuts_ != nullptr && shortcuts_->WantsPrefix();
+    entry->prefix.reset();
     return entry;
   }
 
@@ -408,6 +450,7 @@ class ReadAhead {
 
   DigestJobs& jobs_;
   Env& env_;
+  ReadShortcuts* const shortcuts_;
   const ReadAheadOptions& options_;
   const size_t bufferBytes_;
   ReadBuffer pool_;

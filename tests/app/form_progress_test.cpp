@@ -74,6 +74,20 @@ TEST(FormProgressTest, WhileACommandRunsTheWindowRespondsButTakesNoInputAndCance
   } cases[] = {{"Button1", false}, {"Button2", false}, {"Button3", true}};
 
   TempDir dir;
+  // The huge file must be read to be stopped: a cache that knows the list's
+  // content would pass it over by its size.
+  const QByteArray cacheHomeBefore = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(dir.WriteFile("no-cache-here", "")));
+  const struct RestoreCacheHome {
+    QByteArray value;
+    ~RestoreCacheHome() {
+      if (value.isNull()) {
+        qunsetenv("XDG_CACHE_HOME");
+      } else {
+        qputenv("XDG_CACHE_HOME", value);
+      }
+    }
+  } restoreCacheHome{cacheHomeBefore};
   const std::string hashList = morvalin::GetFileHash(dir.WriteFile("seed.dds", "dup")) + "\r\n";
   dir.WriteFile("HashList.db", hashList);
   FakeDialogs dialogs;

@@ -44,19 +44,29 @@ CacheSettings Later() {
 
 constexpr const char* kDigestA = "0123456789abcdef0123456789abcdef";
 
+bool Trust(const ReadableFile&) { return true; }
+
+// The digest recorded for the file at `path`, as a command finds it once
+// the file is open.
+std::optional<std::string> FindOpened(FileDigests& digests, const std::string& path) {
+  const TFileStream file(path);
+  return digests.Find(file);
+}
+
 TEST(FileDigests, FileRewrittenWithSizeAndTimeRestoredIsReadAgain) {
   TempDir dir;
   const std::string path = dir.WriteFile("stone.dds", "first content");
   const FileIdentity before = IdentityOf(path);
   {
     CacheDatabase cache(dir / "cache", Later());
-    FileDigests digests(cache, [](const std::string&) { return true; });
-    digests.Record(path, before, kDigestA, 42);
+    FileDigests digests(cache, Trust);
+    EXPECT_FALSE(FindOpened(digests, path));
+    digests.Record(before, kDigestA, 42);
     ASSERT_TRUE(cache.Commit()) << cache.Problem();
   }
   CacheDatabase cache(dir / "cache", Later());
-  FileDigests digests(cache, [](const std::string&) { return true; });
-  EXPECT_EQ(digests.Find(path, IdentityOf(path)), kDigestA);
+  FileDigests digests(cache, Trust);
+  EXPECT_EQ(FindOpened(digests, path), kDigestA);
   EXPECT_EQ(cache.FindContent(kDigestA), (ContentFacts{13, 42}));
 
   // The kernel's file times move in ticks of a few milliseconds.
@@ -70,7 +80,7 @@ TEST(FileDigests, FileRewrittenWithSizeAndTimeRestoredIsReadAgain) {
   ASSERT_EQ(after.modifiedNs, before.modifiedNs);
   ASSERT_EQ(after.inode, before.inode);
   ASSERT_NE(after.statusChangedNs, before.statusChangedNs);
-  EXPECT_FALSE(digests.Find(path, after)) << "only the status-change time tells";
+  EXPECT_FALSE(FindOpened(digests, path)) << "only the status-change time tells";
 }
 
 TEST(FileDigests, UntrustedFileSystemKeepsOnlyContentFacts) {
@@ -78,34 +88,36 @@ TEST(FileDigests, UntrustedFileSystemKeepsOnlyContentFacts) {
   const std::string path = dir.WriteFile("stone.dds", "content");
   const FileIdentity file = IdentityOf(path);
   int asked = 0;
-  const auto untrusted = [&asked](const std::string&) {
+  const auto untrusted = [&asked](const ReadableFile&) {
     ++asked;
     return false;
   };
   {
     CacheDatabase cache(dir / "cache", Later());
     FileDigests digests(cache, untrusted);
-    digests.Record(path, file, kDigestA, 7);
+    EXPECT_FALSE(FindOpened(digests, path));
+    digests.Record(file, kDigestA, 7);
     const std::string other = dir.WriteFile("other.dds", "another");
-    digests.Record(other, IdentityOf(other), kDigestA, 7);
+    EXPECT_FALSE(FindOpened(digests, other));
+    digests.Record(IdentityOf(other), kDigestA, 7);
     ASSERT_TRUE(cache.Commit());
   }
   EXPECT_EQ(asked, 1) << "one question per file system";
   CacheDatabase cache(dir / "cache", Later());
   EXPECT_FALSE(cache.FindDigest(file)) << "no digest kept by identity";
   EXPECT_EQ(cache.FindContent(kDigestA), (ContentFacts{7, 7}));
-  FileDigests trusting(cache, [](const std::string&) { return true; });
-  EXPECT_FALSE(trusting.Find(path, file));
+  FileDigests trusting(cache, Trust);
+  EXPECT_FALSE(FindOpened(trusting, path));
 }
 
 TEST(FileDigests, UnusableCacheFindsNothing) {
   TempDir dir;
   dir.WriteFile("file", "");
   CacheDatabase cache(dir / "file/cache", Later());
-  FileDigests digests(cache, [](const std::string&) { return true; });
+  FileDigests digests(cache, Trust);
   const std::string path = dir.WriteFile("stone.dds", "content");
-  digests.Record(path, IdentityOf(path), kDigestA, 1);
-  EXPECT_FALSE(digests.Find(path, IdentityOf(path)));
+  digests.Record(IdentityOf(path), kDigestA, 1);
+  EXPECT_FALSE(FindOpened(digests, path));
 }
 
 }  // namespace

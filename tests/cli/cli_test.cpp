@@ -263,7 +263,8 @@ TEST_F(CliTest, FoldersThatCannotBeListedAreToldWithStatusThree) {
   fs::permissions(tree_ / "mods/locked", fs::perms::none);
   const std::string cli = *asNobody + Quoted(MORVALIN_CLI_PATH);
 
-  Result tested = RunShell(cli + " test-run " + Quoted(tree_ / "mods") + DataDir());
+  // Nobody has no cache folder, which would be said too.
+  Result tested = RunShell(cli + " test-run " + Quoted(tree_ / "mods") + DataDir() + " --no-cache");
   EXPECT_EQ(tested.status, 3) << tested.err;
   EXPECT_EQ(tested.out, "Done! DeleteTextures.txt was created\n" + WrittenTo("DeleteTextures.txt"));
   EXPECT_EQ(tested.err, "1 folder was passed over; the first, \"" + (tree_ / "mods/locked") +
@@ -272,7 +273,8 @@ TEST_F(CliTest, FoldersThatCannotBeListedAreToldWithStatusThree) {
 
   // The chosen folder itself: the list it replaces held two records.
   fs::permissions(tree_ / "mods", fs::perms::owner_all);
-  Result made = RunShell(cli + " make-hash-list " + Quoted(tree_ / "mods") + DataDir());
+  Result made =
+      RunShell(cli + " make-hash-list " + Quoted(tree_ / "mods") + DataDir() + " --no-cache");
   EXPECT_EQ(made.status, 3) << made.err;
   EXPECT_EQ(made.out, "Current hash list: 0 records\nDone! HashList.db was created\n" +
                           WrittenTo("HashList.db"));

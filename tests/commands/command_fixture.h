@@ -94,13 +94,21 @@ inline constexpr KernelFamily kKernelFamilies[] = {{Md5Kernel::OneStream, "OneSt
                                                    {Md5Kernel::Avx2x16, "Avx2"},
                                                    {Md5Kernel::Avx512x32, "Avx512"}};
 
+inline DigestSettings Digesting(unsigned workers, Md5Kernel kernel, DiskKind disk) {
+  DigestSettings settings;
+  settings.workers = workers;
+  settings.kernel = kernel;
+  settings.disk = disk;
+  return settings;
+}
+
 inline std::vector<DigestSettings> EveryWayOfDigesting() {
   std::vector<DigestSettings> settings;
   for (const KernelFamily& family : kKernelFamilies) {
     if (!Md5KernelSupported(family.widest)) continue;
     for (const unsigned workers : {1u, 2u, 8u}) {
       for (const DiskKind disk : {DiskKind::Rotational, DiskKind::SolidState}) {
-        settings.push_back({workers, family.widest, disk});
+        settings.push_back(Digesting(workers, family.widest, disk));
       }
     }
   }
@@ -116,7 +124,8 @@ inline std::vector<DigestSettings> TwoWaysOfDigesting() {
   for (const KernelFamily& family : kKernelFamilies) {
     if (Md5KernelSupported(family.widest)) widest = family.widest;
   }
-  return {{1, Md5Kernel::OneStream, DiskKind::Rotational}, {8, widest, DiskKind::SolidState}};
+  return {Digesting(1, Md5Kernel::OneStream, DiskKind::Rotational),
+          Digesting(8, widest, DiskKind::SolidState)};
 }
 
 }  // namespace morvalin::testing

@@ -1,0 +1,49 @@
+// The cache a command reads through: opened for the command, written once
+// at its end, and only ever a way to read less. Where the settings ask for
+// none (and in the Windows program) every file is read in full.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "commands/digest_settings.h"
+#include "commands/front_end.h"
+#include "scan/batch/read_shortcuts.h"
+#include "store/line_lookup.h"
+#include "store/string_list.h"
+
+namespace morvalin {
+
+// What the command line and the window say once, after the notice.
+inline constexpr const char* kCacheProblemPrefix = "The cache could not be used: ";
+
+class CommandCache {
+ public:
+  explicit CommandCache(const DigestSettings& settings);
+  // Writes what was learnt when Finish was not reached (an error or a
+  // stop): what was read is true all the same.
+  ~CommandCache();
+  CommandCache(const CommandCache&) = delete;
+  CommandCache& operator=(const CommandCache&) = delete;
+
+  // For a scan against `hashes`; `listedForMove` in a move run (both must
+  // outlive this object).
+  void UseList(const TStringList& hashes, const LineLookup* listedForMove);
+  // What the pipeline may leave unread; nothing without a cache.
+  ReadShortcuts* Shortcuts();
+  // Why every file is read in full although the cache is on (for the
+  // progress display); empty otherwise.
+  std::string WhyReadingEverything() const;
+
+  // Writes what the run learnt.
+  void Commit();
+  // After the command's notice and warning: says once why the cache could
+  // not be used, when it could not.
+  void TellProblem(FrontEnd& ui);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace morvalin

@@ -1,0 +1,16 @@
+// The Windows program keeps no cache: every file is read in full.
+#include "commands/command_cache.h"
+
+namespace morvalin {
+
+struct CommandCache::State {};
+
+CommandCache::CommandCache(const DigestSettings&) {}
+CommandCache::~CommandCache() = default;
+void CommandCache::UseList(const TStringList&, const LineLookup*) {}
+ReadShortcuts* CommandCache::Shortcuts() { return nullptr; }
+std::string CommandCache::WhyReadingEverything() const { return {}; }
+void CommandCache::Commit() {}
+void CommandCache::TellProblem(FrontEnd&) {}
+
+}  // namespace morvalin
