@@ -138,6 +138,10 @@ void TForm1::SetStatusText(const std::string& text) {
   SelectObject(dc, previous);
   ReleaseDC(Label1, dc);
   SetWindowPos(Label1, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The label itself, whole: the window clips its children, so redrawing the
+  // window alone would leave the grown part of the label unpainted. The
+  // window for what a shorter text no longer covers.
+  InvalidateRect(Label1, nullptr, TRUE);
   InvalidateRect(Handle, nullptr, TRUE);
 }
 

@@ -22,6 +22,8 @@ class ProgressWindow {
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // The bar as a marquee while the command cannot tell how far it is.
+  void ShowBusy(bool busy);
 
   HWND owner_;
   CommandMonitor& monitor_;
@@ -33,6 +35,7 @@ class ProgressWindow {
   HWND bar_ = nullptr;
   HWND cancel_ = nullptr;
   HFONT font_ = nullptr;
+  bool busy_ = false;
 };
 
 }  // namespace morvalin::win32app
