@@ -43,7 +43,8 @@ class CommandLineFrontEnd : public FrontEnd {
   void ShowWarning(const std::string& text) override {
     progress_.Stop();
     std::cout.flush();
-    std::cerr << text << std::endl;
+    // What stayed undone is told as every problem is: after the program's name.
+    std::cerr << kProgramName << ": " << text << std::endl;
     warned_ = true;
   }
   // Nothing of the result depends on the cache: no exit status of its own.

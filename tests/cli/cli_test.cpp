@@ -112,7 +112,7 @@ TEST_F(CliTest, MoveDupsLeavesTheReferenceTreeWholeThroughALinkAndExitsWithThree
   Result moved = Run("--quiet move-dups " + Quoted(tree_ / "mods") + DataDir());
   EXPECT_EQ(moved.status, 3) << moved.err;
   EXPECT_EQ(moved.out, "Done! DeleteTextures.txt was created\n" + WrittenTo("DeleteTextures.txt"));
-  EXPECT_EQ(moved.err, "2 of 3 duplicates stayed in place; the first, \"" +
+  EXPECT_EQ(moved.err, "morvalin-cli: 2 of 3 duplicates stayed in place; the first, \"" +
                            (tree_ / "mods/basegame/a.dds") +
                            "\": it is reached through the folder link " +
                            (tree_ / "mods/basegame") + ", which leads to " + (tree_ / "base") +
@@ -211,7 +211,8 @@ TEST_P(CliRefusingTrashTest, ATrashThatRefusesLeavesTheFilesAndExitsWithThree) {
     EXPECT_EQ(moved.status, 3) << moved.err;
     EXPECT_EQ(moved.out,
               "Done! DeleteTextures.txt was created\n" + WrittenTo("DeleteTextures.txt"));
-    const std::string start = "1 of 1 duplicate stayed in place; the first, \"" + texture + "\": ";
+    const std::string start =
+        "morvalin-cli: 1 of 1 duplicate stayed in place; the first, \"" + texture + "\": ";
     EXPECT_EQ(moved.err.rfind(start, 0), 0u) << moved.err;
     if (c.reason) {
       EXPECT_EQ(moved.err.find(c.reason), start.size()) << moved.err;
@@ -267,8 +268,8 @@ TEST_F(CliTest, FoldersThatCannotBeListedAreToldWithStatusThree) {
   Result tested = RunShell(cli + " test-run " + Quoted(tree_ / "mods") + DataDir() + " --no-cache");
   EXPECT_EQ(tested.status, 3) << tested.err;
   EXPECT_EQ(tested.out, "Done! DeleteTextures.txt was created\n" + WrittenTo("DeleteTextures.txt"));
-  EXPECT_EQ(tested.err, "1 folder was passed over; the first, \"" + (tree_ / "mods/locked") +
-                            "\": Permission denied.\n");
+  EXPECT_EQ(tested.err, "morvalin-cli: 1 folder was passed over; the first, \"" +
+                            (tree_ / "mods/locked") + "\": Permission denied.\n");
   EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"), (tree_ / "mods/a.dds") + "\r\n");
 
   // The chosen folder itself: the list it replaces held two records.
@@ -279,7 +280,7 @@ TEST_F(CliTest, FoldersThatCannotBeListedAreToldWithStatusThree) {
   EXPECT_EQ(made.out, "Current hash list: 0 records\nDone! HashList.db was created\n" +
                           WrittenTo("HashList.db"));
   EXPECT_EQ(made.err,
-            "1 folder was passed over; the first, \"" + (tree_ / "mods") +
+            "morvalin-cli: 1 folder was passed over; the first, \"" + (tree_ / "mods") +
                 "\": Permission denied. HashList.db now holds 0 records; it held 2 before.\n");
   fs::permissions(tree_ / "mods/locked", fs::perms::owner_all);
 }
