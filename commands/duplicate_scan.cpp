@@ -35,6 +35,9 @@ std::optional<std::string> ReasonToKeep(Env& env, const std::string& chosenFolde
                                         const ChosenFolder& folder, bool anotherNameTrashed,
                                         FileIdentity& expected) {
   if (read.changedWhileRead) return kChangedWhileReadReason;
+  // Only bytes read in this run may send a file to the trash; the cache's
+  // own rule already reads such files, this keeps any slip of it harmless.
+  if (read.source != DigestSource::ReadInFull) return kNotReadInFullReason;
   // Gone already, for instance trashed under another name (a link or a
   // loop leads to it twice).
   const FileExistence found = env.FileExistsFollowingLinks(path);

@@ -21,6 +21,7 @@ inline constexpr const char* kSelectDirectoryTitle = "Select Directory";
 // platform/trash.h).
 inline constexpr const char* kChangedWhileReadReason = "it changed while it was read";
 inline constexpr const char* kLineBreakReason = "name holds a line break";
+inline constexpr const char* kNotReadInFullReason = "it was not read in full in this run";
 
 // What a move run that stopped part-way had already done: "1 file had
 // already gone to the trash" ("recycle bin" on Windows).
