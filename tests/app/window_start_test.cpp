@@ -65,4 +65,25 @@ TEST(WindowStart, HelpAndVersionAnswerWithoutADisplay) {
   EXPECT_EQ(help.err, "");
 }
 
+// scripts/run says so before it sets anything up or builds: the tools it
+// would call next are stand-ins here that note being called.
+TEST(WindowStart, TheRunScriptSaysADisplayIsNeededBeforeItBuilds) {
+  TempDir tools;
+  const std::string called = tools / "called";
+  for (const char* tool : {"cmake", "sudo", "apt-get", "dpkg-query"}) {
+    tools.WriteFile(tool, "#!/bin/sh\necho " + std::string(tool) + " >>'" + called + "'\n");
+    ASSERT_EQ(RunShellCommand("chmod +x '" + (tools / tool) + "'"), 0);
+  }
+  const std::string path = tools.Path() + ":/usr/bin:/bin";
+  const std::string out = tools / "out", err = tools / "err";
+  const int status =
+      RunShellCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PATH='" + path +
+                      "' '" MORVALIN_SOURCE_DIR "/scripts/run' >'" + out + "' 2>'" + err + "'");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(ReadWholeFile(err).find("There is no display"), std::string::npos)
+      << ReadWholeFile(err);
+  EXPECT_EQ(ReadWholeFile(called), "")
+      << "nothing is set up or built for a window that cannot open";
+}
+
 }  // namespace
