@@ -110,6 +110,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
   // every file it may trash.
   CommandCache cache(digest);
   cache.UseList(hashes, mode == ScanMode::Move ? &lookup : nullptr);
+  monitor.SetReadingNote(cache.WhyReadingEverything());
 
   TStringList duplicates;
   int64_t moved = 0;

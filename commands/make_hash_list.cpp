@@ -41,6 +41,7 @@ void MakeNewHashList(FrontEnd& ui, const std::string& chosenFolder, const std::s
   CommandShortfalls shortfalls;
   TStringList list = SearchTextures(ui, chosenFolder, shortfalls, env);
   CommandCache cache(digest);
+  monitor.SetReadingNote(cache.WhyReadingEverything());
   {
     // Each path is replaced by its digest; a file that cannot be read stops
     // the command here, before the old hash list is touched.

@@ -1,5 +1,6 @@
 #include "commands/progress_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -85,6 +86,8 @@ void ProgressDescriber::Estimate(const ProgressSnapshot& s, Clock::time_point no
   lastTime_ = now;
   lastBytes_ = s.bytesDone;
   if (s.bytesTotal < s.bytesDone) return;
+  // What the cache let go unread is not waited for.
+  const uint64_t settled = std::min(s.bytesDone + s.bytesLeftUnread, s.bytesTotal);
   const double sinceStart = std::chrono::duration<double>(now - *digestStart_).count();
   const uint64_t bytesSinceStart = s.bytesDone - startBytes_;
   if (smoothedSecondsLeft_ < 0) {
@@ -94,11 +97,11 @@ void ProgressDescriber::Estimate(const ProgressSnapshot& s, Clock::time_point no
          static_cast<double>(bytesSinceStart) >= kSteadyShare * static_cast<double>(s.bytesTotal));
     if (!steady || smoothedRate_ <= 0) return;
     // The smoothed rate has all but forgotten the slow first moments by now.
-    smoothedSecondsLeft_ = static_cast<double>(s.bytesTotal - s.bytesDone) / smoothedRate_;
+    smoothedSecondsLeft_ = static_cast<double>(s.bytesTotal - settled) / smoothedRate_;
     return;
   }
   if (smoothedRate_ <= 0) return;
-  const double left = static_cast<double>(s.bytesTotal - s.bytesDone) / smoothedRate_;
+  const double left = static_cast<double>(s.bytesTotal - settled) / smoothedRate_;
   smoothedSecondsLeft_ = 0.7 * (smoothedSecondsLeft_ - elapsed) + 0.3 * left;
   if (smoothedSecondsLeft_ < 0) smoothedSecondsLeft_ = left;
 }
@@ -133,14 +136,26 @@ ProgressText ProgressDescriber::Describe(const ProgressSnapshot& s, Clock::time_
   const std::string bytes = FormatBytes(s.bytesDone) + " of " + FormatBytes(s.bytesTotal);
   const std::string rate =
       smoothedRate_ > 0 ? FormatBytes(static_cast<uint64_t>(smoothedRate_)) + "/s" : "";
-  text.detail = Joined({files + " textures", bytes, rate});
+  // How the files done were settled, once the cache spared any reading, or
+  // why it does not.
+  std::string how;
+  if (!s.readingNote.empty()) {
+    how = "every file read in full (" + s.readingNote + ")";
+  } else if (s.filesPassedOver + s.filesFromCache > 0) {
+    how = std::to_string(s.filesReadInFull) + " read in full, " +
+          std::to_string(s.filesPassedOver) + " passed by size or first bytes, " +
+          std::to_string(s.filesFromCache) + " from the cache";
+  }
+  text.detail = Joined({files + " textures", bytes, rate, how});
   std::string timeLeft;
   if (smoothedSecondsLeft_ >= 0) {
     timeLeft = FormatDuration(smoothedSecondsLeft_);
     text.remaining = "about " + timeLeft + " left";
   }
   if (s.bytesTotal > 0) {
-    text.percent = static_cast<int>(s.bytesDone * 100 / s.bytesTotal);
+    // What the cache let go unread counts as done.
+    text.percent = static_cast<int>(std::min(s.bytesDone + s.bytesLeftUnread, s.bytesTotal) * 100 /
+                                    s.bytesTotal);
   } else if (s.filesTotal > 0) {
     text.percent = static_cast<int>(s.filesDone * 100 / s.filesTotal);
   } else {

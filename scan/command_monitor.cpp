@@ -44,7 +44,18 @@ ProgressSnapshot CommandMonitor::Snapshot() const {
   s.filesTotal = filesTotal_.load(std::memory_order_relaxed);
   s.bytesDone = bytesDone_.load(std::memory_order_relaxed);
   s.bytesTotal = bytesTotal_.load(std::memory_order_relaxed);
+  s.filesReadInFull = filesReadInFull_.load(std::memory_order_relaxed);
+  s.filesPassedOver = filesPassedOver_.load(std::memory_order_relaxed);
+  s.filesFromCache = filesFromCache_.load(std::memory_order_relaxed);
+  s.bytesLeftUnread = bytesLeftUnread_.load(std::memory_order_relaxed);
+  std::lock_guard lock(noteMutex_);
+  s.readingNote = readingNote_;
   return s;
+}
+
+void CommandMonitor::SetReadingNote(std::string note) {
+  std::lock_guard lock(noteMutex_);
+  readingNote_ = std::move(note);
 }
 
 void CommandMonitor::Reset() {
@@ -55,6 +66,11 @@ void CommandMonitor::Reset() {
   filesTotal_ = 0;
   bytesDone_ = 0;
   bytesTotal_ = 0;
+  filesReadInFull_ = 0;
+  filesPassedOver_ = 0;
+  filesFromCache_ = 0;
+  bytesLeftUnread_ = 0;
+  SetReadingNote({});
 }
 
 }  // namespace morvalin

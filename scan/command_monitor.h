@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 
 namespace morvalin {
 
@@ -20,6 +21,15 @@ struct ProgressSnapshot {
   uint64_t filesTotal = 0;
   uint64_t bytesDone = 0;
   uint64_t bytesTotal = 0;
+  // How the files done were settled: read in full, passed over as no
+  // duplicate by their size or first bytes, or their digest taken from the
+  // cache; and the sizes of the files not read in full.
+  uint64_t filesReadInFull = 0;
+  uint64_t filesPassedOver = 0;
+  uint64_t filesFromCache = 0;
+  uint64_t bytesLeftUnread = 0;
+  // Why every file is read in full although a cache is kept; empty otherwise.
+  std::string readingNote;
 };
 
 class CommandMonitor {
@@ -36,6 +46,16 @@ class CommandMonitor {
   }
   void FileDone() { filesDone_.fetch_add(1, std::memory_order_relaxed); }
   void BytesRead(uint64_t count) { bytesDone_.fetch_add(count, std::memory_order_relaxed); }
+  void FileReadInFull() { filesReadInFull_.fetch_add(1, std::memory_order_relaxed); }
+  void FilePassedOver(uint64_t size) {
+    filesPassedOver_.fetch_add(1, std::memory_order_relaxed);
+    bytesLeftUnread_.fetch_add(size, std::memory_order_relaxed);
+  }
+  void FileFromCache(uint64_t size) {
+    filesFromCache_.fetch_add(1, std::memory_order_relaxed);
+    bytesLeftUnread_.fetch_add(size, std::memory_order_relaxed);
+  }
+  void SetReadingNote(std::string note);
 
   // Asked from any thread but a signal handler's: the command stops at its
   // next read, and a command that waits for a file is woken (CancelWaker).
@@ -66,6 +86,12 @@ class CommandMonitor {
   std::atomic<uint64_t> filesTotal_{0};
   std::atomic<uint64_t> bytesDone_{0};
   std::atomic<uint64_t> bytesTotal_{0};
+  std::atomic<uint64_t> filesReadInFull_{0};
+  std::atomic<uint64_t> filesPassedOver_{0};
+  std::atomic<uint64_t> filesFromCache_{0};
+  std::atomic<uint64_t> bytesLeftUnread_{0};
+  mutable std::mutex noteMutex_;
+  std::string readingNote_;
   std::atomic<bool> cancel_{false};
   std::atomic<bool> cancelMayComeUnwoken_{false};
   std::mutex wakerMutex_;  // RequestCancel against the waker's end

@@ -147,7 +147,20 @@ FileDigest DigestPipeline::NextFile() {
   workAvailable_.notify_all();
   monitor_.FileDone();
   if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
+  const uint64_t size = sizes_[nextToConsume_ - 1];
   lock.unlock();
+  switch (slot.result.source) {
+    case DigestSource::ReadInFull:
+      monitor_.FileReadInFull();
+      break;
+    case DigestSource::FromCache:
+      monitor_.FileFromCache(size);
+      break;
+    case DigestSource::PassedBySize:
+    case DigestSource::PassedByPrefix:
+      monitor_.FilePassedOver(size);
+      break;
+  }
   if (options_.shortcuts != nullptr) options_.shortcuts->Learn(slot.result);
   return std::move(slot.result);
 }

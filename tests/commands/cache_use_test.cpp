@@ -140,12 +140,14 @@ class CacheUseTest : public DigestingCommandTest {
     FakeFrontEnd ui;
     ScanForDuplicates(ui, folder, ListsFolder(), ScanMode::Test, settings, env_);
     lastWarnings_ = ui.warnings;
+    lastProgress_ = ui.Monitor().Snapshot();
   }
 
   TempDir cacheHome_;
   DigestSettings cached_;
   ReadCountingEnv env_;
   std::vector<std::string> lastWarnings_;
+  ProgressSnapshot lastProgress_;
 };
 
 TEST_P(CacheUseTest, ATestRunReadsOnlyWhatSizeAndFirstBytesLetThrough) {
@@ -196,6 +198,9 @@ TEST_P(CacheUseTest, ATestRunReadsOnlyWhatSizeAndFirstBytesLetThrough) {
     }
   }
   EXPECT_GT(env_.BytesOf(paths[1]), 0u) << "the prefix of a file whose size matches is read";
+  EXPECT_EQ(lastProgress_.filesPassedOver, 3u);
+  EXPECT_EQ(lastProgress_.filesReadInFull, 4u);
+  EXPECT_EQ(lastProgress_.readingNote, "");
 
   // A line whose content the cache has never seen: every file is read.
   TStringList list;
@@ -209,6 +214,7 @@ TEST_P(CacheUseTest, ATestRunReadsOnlyWhatSizeAndFirstBytesLetThrough) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_GE(env_.BytesOf(paths[i]), cases[i].bytes.size()) << "an unknown line reads all";
   }
+  EXPECT_EQ(lastProgress_.readingNote, "the content of line 4 of the hash list is not known");
 }
 
 TEST_P(CacheUseTest, ListLinesTheFilterCannotVouchForReadEveryFileAndAnswerAsAlways) {

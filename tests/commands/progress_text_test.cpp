@@ -79,5 +79,35 @@ TEST(ProgressText, EstimateWaitsUntilTheRateIsSteadyThenFollowsItWithoutJumping)
   }
 }
 
+// What the cache spared shows with the counts, and counts as done; a run
+// that cannot use it for some reason says so.
+TEST(ProgressText, SaysHowTheFilesWereSettledWhenTheCacheSparedReads) {
+  ProgressSnapshot s;
+  s.phase = CommandPhase::Digesting;
+  s.filesTotal = 10;
+  s.filesDone = 6;
+  s.bytesTotal = 1000;
+  s.bytesDone = 100;
+  s.filesReadInFull = 6;
+  const auto now = ProgressDescriber::Clock::now();
+  EXPECT_EQ(ProgressDescriber().Describe(s, now).detail.find("read in full"), std::string::npos)
+      << "nothing to say while every file is read";
+
+  s.filesReadInFull = 1;
+  s.filesPassedOver = 3;
+  s.filesFromCache = 2;
+  s.bytesLeftUnread = 700;
+  const ProgressText text = ProgressDescriber().Describe(s, now);
+  EXPECT_NE(text.detail.find("1 read in full, 3 passed by size or first bytes, 2 from the cache"),
+            std::string::npos)
+      << text.detail;
+  EXPECT_EQ(text.percent, 80);
+
+  s.readingNote = "line 3 of the hash list is not a digest";
+  EXPECT_NE(ProgressDescriber().Describe(s, now).detail.find(
+                "every file read in full (line 3 of the hash list is not a digest)"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace morvalin
