@@ -35,17 +35,22 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int top, const char* 
 
 TForm1::TForm1(QWidget* parent)
     : TForm1(morvalin::ExecutablePath(), std::make_unique<morvalin::app::ModalDialogs>(), nullptr,
-             parent) {}
+             morvalin::Env::Default(), parent) {}
 
 TForm1::TForm1(std::string exeName, morvalin::app::Dialogs& dialogs, QWidget* parent)
-    : TForm1(std::move(exeName), nullptr, &dialogs, parent) {}
+    : TForm1(std::move(exeName), nullptr, &dialogs, morvalin::Env::Default(), parent) {}
+
+TForm1::TForm1(std::string exeName, morvalin::app::Dialogs& dialogs, morvalin::Env& env,
+               QWidget* parent)
+    : TForm1(std::move(exeName), nullptr, &dialogs, env, parent) {}
 
 TForm1::TForm1(std::string exeName, std::unique_ptr<morvalin::app::Dialogs> ownDialogs,
-               morvalin::app::Dialogs* dialogs, QWidget* parent)
+               morvalin::app::Dialogs* dialogs, morvalin::Env& env, QWidget* parent)
     : QWidget(parent),
       exeName_(std::move(exeName)),
       ownDialogs_(std::move(ownDialogs)),
-      dialogs_(dialogs ? dialogs : ownDialogs_.get()) {
+      dialogs_(dialogs ? dialogs : ownDialogs_.get()),
+      env_(&env) {
   CreateControls();
   ConnectHandlers();
   RunReportingErrors(*dialogs_, [this] { FormCreate(this); });
@@ -90,7 +95,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
   AppPath = morvalin::ExtractFolderWithSeparator(exeName_);
   dataFolders_ = morvalin::LocateDataFolders(AppPath);
   morvalin::TStringList list;
-  list.LoadFromFile(dataFolders_.lists + morvalin::kHashListFileName);
+  list.LoadFromFile(dataFolders_.lists + morvalin::kHashListFileName, *env_);
   morvalin::app::ShowStatusText(*Label1, morvalin::RecordCountStatusText(list.Count()));
 }
 
@@ -99,20 +104,21 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 void TForm1::Button1Click(QObject* /*Sender*/) {
   morvalin::app::RunCommandInBackground(
       *dialogs_, *this, *Label1, dataFolders_.chooserStart,
-      [folders = dataFolders_](morvalin::FrontEnd& ui, const std::string& folder) {
+      [folders = dataFolders_, env = env_](morvalin::FrontEnd& ui, const std::string& folder) {
         morvalin::PrepareDataFolder(folders);
-        morvalin::MakeNewHashList(ui, folder, folders.lists, morvalin::UserDigestSettings());
+        morvalin::MakeNewHashList(ui, folder, folders.lists, morvalin::UserDigestSettings(), *env);
       });
 }
 
 void TForm1::Button2Click(QObject* Sender) {
   const morvalin::ScanMode mode =
       Sender == Button3 ? morvalin::ScanMode::Move : morvalin::ScanMode::Test;
-  morvalin::app::RunCommandInBackground(
-      *dialogs_, *this, *Label1, dataFolders_.chooserStart,
-      [folders = dataFolders_, mode](morvalin::FrontEnd& ui, const std::string& folder) {
-        morvalin::PrepareDataFolder(folders);
-        morvalin::ScanForDuplicates(ui, folder, folders.lists, mode,
-                                    morvalin::UserDigestSettings());
-      });
+  morvalin::app::RunCommandInBackground(*dialogs_, *this, *Label1, dataFolders_.chooserStart,
+                                        [folders = dataFolders_, mode, env = env_](
+                                            morvalin::FrontEnd& ui, const std::string& folder) {
+                                          morvalin::PrepareDataFolder(folders);
+                                          morvalin::ScanForDuplicates(
+                                              ui, folder, folders.lists, mode,
+                                              morvalin::UserDigestSettings(), *env);
+                                        });
 }

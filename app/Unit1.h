@@ -11,6 +11,10 @@
 class QLabel;
 class QPushButton;
 
+namespace morvalin {
+class Env;
+}
+
 // The program folder: the running executable's folder, ending in the
 // separator. Set by FormCreate before anything that can fail.
 extern std::string AppPath;
@@ -24,6 +28,10 @@ class TForm1 : public QWidget {
   // `exeName` stands in for the running executable's path and `dialogs`
   // answers every box, so the window can run without a user.
   TForm1(std::string exeName, morvalin::app::Dialogs& dialogs, QWidget* parent = nullptr);
+  // The same, the commands reaching the files through `env` (which must
+  // outlive the window), so that a test can hold a read back.
+  TForm1(std::string exeName, morvalin::app::Dialogs& dialogs, morvalin::Env& env,
+         QWidget* parent = nullptr);
   ~TForm1() override;
 
   QPushButton* Button1 = nullptr;
@@ -40,7 +48,7 @@ class TForm1 : public QWidget {
 
  private:
   TForm1(std::string exeName, std::unique_ptr<morvalin::app::Dialogs> ownDialogs,
-         morvalin::app::Dialogs* dialogs, QWidget* parent);
+         morvalin::app::Dialogs* dialogs, morvalin::Env& env, QWidget* parent);
   void CreateControls();
   void ConnectHandlers();
 
@@ -49,6 +57,7 @@ class TForm1 : public QWidget {
   morvalin::DataFolders dataFolders_;
   std::unique_ptr<morvalin::app::Dialogs> ownDialogs_;
   morvalin::app::Dialogs* dialogs_;
+  morvalin::Env* env_;
 };
 
 // The one instance, the main window.

@@ -11,13 +11,20 @@
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Unit1.h"
 #include "app/progress_dialog.h"
 #include "fake_dialogs.h"
+#include "platform/env.h"
 #include "scan/digest/get_file_hash.h"
 #include "support/temp_dir.h"
 #include "support/trash_home.h"
@@ -33,9 +40,62 @@ using morvalin::app::testing::Ticker;
 using morvalin::testing::ReadWholeFile;
 using morvalin::testing::TempDir;
 
-// Far more than any machine digests while the test looks on; sparse, so it
-// takes no room on disk.
-constexpr uintmax_t kHugeSize = uintmax_t{64} << 30;
+// Files as the disk gives them, but for one whose second half waits until
+// the test lets it come: the command is then surely inside that file when
+// Cancel is clicked, however fast the machine, and has read enough of it
+// to tell how long the rest would take.
+class HeldBackRead final : public morvalin::EnvWrapper {
+ public:
+  HeldBackRead() : EnvWrapper(morvalin::Env::Default()) {}
+  ~HeldBackRead() override { LetGo(); }
+
+  void HoldBack(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    heldPath_ = path;
+    letGo_ = false;
+  }
+  void LetGo() {
+    std::lock_guard lock(mutex_);
+    letGo_ = true;
+    changed_.notify_all();
+  }
+
+  std::unique_ptr<morvalin::ReadableFile> NewReadableFile(const std::string& path) override {
+    std::unique_ptr<morvalin::ReadableFile> file = EnvWrapper::NewReadableFile(path);
+    std::lock_guard lock(mutex_);
+    if (path != heldPath_) return file;
+    return std::make_unique<HeldFile>(std::move(file), *this);
+  }
+
+ private:
+  class HeldFile final : public morvalin::ReadableFileWrapper {
+   public:
+    HeldFile(std::unique_ptr<morvalin::ReadableFile> target, HeldBackRead& env)
+        : ReadableFileWrapper(std::move(target)), env_(env) {}
+    size_t Read(void* buffer, size_t count) override {
+      if (Position() + static_cast<int64_t>(count) > Size() / 2) {
+        // Not for ever: a command that never lets the test cancel fails it.
+        std::unique_lock lock(env_.mutex_);
+        env_.changed_.wait_for(lock, std::chrono::seconds(60), [&] { return env_.letGo_; });
+      } else {
+        // The first half at a disk's pace, so that the window sees it come.
+        std::this_thread::sleep_for(std::chrono::duration<double>(
+            static_cast<double>(count) / static_cast<double>(kTrickleBytesPerSecond)));
+      }
+      return ReadableFileWrapper::Read(buffer, count);
+    }
+
+   private:
+    HeldBackRead& env_;
+  };
+
+  static constexpr uint64_t kTrickleBytesPerSecond = uint64_t{16} << 20;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string heldPath_;
+  bool letGo_ = true;
+};
 
 size_t CountEntries(const std::string& folder) {
   if (!fs::exists(folder)) return 0;
@@ -53,17 +113,17 @@ void ClickThroughTheWindowSystem(QWidget& widget) {
 }
 
 // A tree whose search order is: the three duplicates of the top folder, the
-// huge file below them, then one more duplicate further down.
+// held-back file below them, then one more duplicate further down.
 struct Tree {
   explicit Tree(const TempDir& dir, const std::string& name) {
     for (const char* file : {"a1.dds", "a2.dds", "a3.dds"})
       early.push_back(dir.WriteFile(name + "/" + file, "dup"));
-    huge = dir.WriteFile(name + "/sub/huge.dds", "");
-    fs::resize_file(huge, kHugeSize);
+    held = dir.WriteFile(name + "/sub/held.dds", "");
+    fs::resize_file(held, uintmax_t{64} << 20);
     late = dir.WriteFile(name + "/sub/deeper/z1.dds", "dup");
   }
   std::vector<std::string> early;
-  std::string huge;
+  std::string held;
   std::string late;
 };
 
@@ -91,7 +151,8 @@ TEST(FormProgressTest, WhileACommandRunsTheWindowRespondsButTakesNoInputAndCance
   const std::string hashList = morvalin::GetFileHash(dir.WriteFile("seed.dds", "dup")) + "\r\n";
   dir.WriteFile("HashList.db", hashList);
   FakeDialogs dialogs;
-  TForm1 form(dir / "morvalin", dialogs);
+  HeldBackRead env;
+  TForm1 form(dir / "morvalin", dialogs, env);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   ASSERT_EQ(form.Label1->text(), "Current hash list: 1 records");
@@ -99,7 +160,8 @@ TEST(FormProgressTest, WhileACommandRunsTheWindowRespondsButTakesNoInputAndCance
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
     const Tree tree(dir, std::string("tree-") + c.button);
-    dialogs.folderToChoose = fs::path(tree.huge).parent_path().parent_path().string();
+    dialogs.folderToChoose = fs::path(tree.held).parent_path().parent_path().string();
+    env.HoldBack(tree.held);
     dialogs.chooserStarts.clear();
     dialogs.progressWindows = 0;
     const size_t trashedBefore = CountEntries(morvalin::testing::TrashFolder() + "/info");
@@ -129,6 +191,7 @@ TEST(FormProgressTest, WhileACommandRunsTheWindowRespondsButTakesNoInputAndCance
           ClickThroughTheWindowSystem(*form.Button2);
           QTest::mouseClick(dialog->cancelButton, Qt::LeftButton);
           EXPECT_EQ(dialog->phaseLabel->text(), QString::fromUtf8("Cancelling\u2026"));
+          env.LetGo();
           cancelled = true;
           return true;
         },
@@ -171,7 +234,7 @@ TEST(FormProgressTest, WhileACommandRunsTheWindowRespondsButTakesNoInputAndCance
     EXPECT_EQ(CountEntries(morvalin::testing::TrashFolder() + "/info"),
               trashedBefore + (c.moves ? 3 : 0))
         << "the files moved before the cancel stay in the trash";
-    EXPECT_TRUE(fs::exists(tree.huge));
+    EXPECT_TRUE(fs::exists(tree.held));
     EXPECT_TRUE(fs::exists(tree.late)) << "nothing after the cancel is moved";
   }
 
