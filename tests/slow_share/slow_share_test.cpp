@@ -109,9 +109,10 @@ class SlowShare : public ::testing::Test {
   // measures how long it takes to end.
   void ExpectInterruptEndsItSoon(const std::string& folder, const std::string& prefix,
                                  milliseconds settle) {
-    program_ = std::make_unique<ChildProcess>("exec " + Quoted(MORVALIN_CLI_PATH) +
-                                              " make-hash-list " + Quoted(mount_ + folder) +
-                                              " --data-dir " + Quoted(data_) + " --quiet");
+    // Its cache kept in the test's folder, not the user's.
+    program_ = std::make_unique<ChildProcess>(
+        "exec env XDG_CACHE_HOME=" + Quoted(dir_ / "cache") + " " + Quoted(MORVALIN_CLI_PATH) +
+        " make-hash-list " + Quoted(mount_ + folder) + " --data-dir " + Quoted(data_) + " --quiet");
     ASSERT_TRUE(WaitForOperation(prefix, seconds(30))) << "the program never came to " << prefix;
     std::this_thread::sleep_for(settle);
     ASSERT_TRUE(program_->Running()) << "the program ended before it was interrupted";
