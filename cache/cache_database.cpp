@@ -14,7 +14,9 @@ namespace morvalin {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// Raised whenever what a row means changes (2: prefix values are a fast hash
+// of the first bytes); a file of another version is set aside.
+constexpr int kSchemaVersion = 2;
 // "MRVC": marks the file as ours, so a stranger's database left under our
 // name is set aside rather than written into.
 constexpr int kApplicationId = 0x4D525643;

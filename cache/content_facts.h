@@ -16,7 +16,7 @@ namespace morvalin {
 // Facts about one content, true forever, so kept by its digest.
 struct ContentFacts {
   uint64_t size = 0;
-  // The prefix value of the content (PrefixValue).
+  // The prefix value of the content (PrefixValueOf).
   uint64_t prefix = 0;
   bool operator==(const ContentFacts&) const = default;
 };

@@ -35,7 +35,7 @@ struct FileDigest {
   bool changedWhileRead = false;
   DigestSource source = DigestSource::ReadInFull;
   // Read in full for a run that keeps the content index: the prefix value
-  // of the file's first bytes (PrefixValue).
+  // of the file's first bytes (PrefixValueOf).
   std::optional<uint64_t> prefix;
 
   bool PassedOver() const {

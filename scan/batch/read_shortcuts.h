@@ -5,44 +5,38 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <cstring>
 
 #include "platform/file_stream.h"
 #include "scan/batch/digest_jobs.h"
-#include "scan/digest/md5_stream.h"
 
 namespace morvalin {
 
 // How much of a file's start is read, and digested apart, before the rest.
 inline constexpr size_t kPrefixBytes = 4096;
 
-// The value kept of a prefix: the first 64 bits of the MD5 of the first
-// kPrefixBytes (of the whole content when it is shorter). Equal prefixes
-// always give equal values, so comparing values can only let a file through
-// to be read, never keep a duplicate out.
-uint64_t PrefixValue(std::string_view prefixDigestText);
-// The prefix value of `count` bytes (at most kPrefixBytes are looked at).
+// The value kept of a prefix: a 64-bit hash of the first kPrefixBytes (of
+// the whole content when it is shorter). Equal prefixes always give equal
+// values, so comparing values can only let a file through to be read,
+// never keep a duplicate out; it needs no more than that, so it is a fast
+// hash and not a second MD5, which would cost the digest lanes a fifth more.
 uint64_t PrefixValueOf(const uint8_t* data, size_t count);
 
 // The prefix value of a content fed piece by piece from its start.
 class PrefixDigest {
  public:
-  void Reset() {
-    md5_.Reset();
-    taken_ = 0;
-  }
+  void Reset() { taken_ = 0; }
   // Takes what of `data` still falls within the prefix.
   void Add(const uint8_t* data, size_t count) {
     const size_t take = count < kPrefixBytes - taken_ ? count : kPrefixBytes - taken_;
-    if (take == 0) return;
-    md5_.Update(data, take);
+    std::memcpy(bytes_ + taken_, data, take);
     taken_ += take;
   }
-  // Once the content ended or kPrefixBytes were taken. Reset before reuse.
-  uint64_t Value() { return PrefixValue(md5_.FinishHex()); }
+  // Once the content ended or kPrefixBytes were taken.
+  uint64_t Value() const { return PrefixValueOf(bytes_, taken_); }
 
  private:
-  Md5Stream md5_;
+  uint8_t bytes_[kPrefixBytes];
   size_t taken_ = 0;
 };
 

@@ -72,7 +72,7 @@ TEST(CacheDatabase, KeepsFactsAndDigestsBetweenRuns) {
       << "digests in capitals name the same content";
   EXPECT_EQ(again.FindDigest(SomeFile(7)), SomeDigest(1));
   EXPECT_EQ(RunSql(folder + "/cache.sqlite", "PRAGMA journal_mode"), "wal\n");
-  EXPECT_EQ(RunSql(folder + "/cache.sqlite", "PRAGMA user_version"), "1\n");
+  EXPECT_EQ(RunSql(folder + "/cache.sqlite", "PRAGMA user_version"), "2\n");
 }
 
 // Each of the five values that identify a file's content, changed alone,

@@ -123,7 +123,7 @@ TEST(CacheFaults, NewerVersionIsLeftAlone) {
   FillCache(dir.Path(), 1);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((dir / "cache.sqlite").c_str(), &db), SQLITE_OK);
-  sqlite3_exec(db, "PRAGMA user_version=2", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA user_version=3", nullptr, nullptr, nullptr);
   sqlite3_close(db);
   CacheDatabase cache(dir.Path(), FixedClock());
   EXPECT_FALSE(cache.Usable());

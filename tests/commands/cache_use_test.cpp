@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -464,6 +466,45 @@ TEST_P(CacheUseTest, EveryCommandGivesWhatReadingEveryFileGives) {
   });
   EXPECT_EQ(withProblem, expected);
   EXPECT_EQ(problems.size(), 5u) << "once for each run";
+}
+
+// Two instances writing one cache at once: both finish as without it, and
+// the cache afterwards knows what both read.
+TEST_P(CacheUseTest, TwoProcessesAtOnceShareTheCache) {
+  for (int i = 0; i < 200; ++i)
+    tree_.WriteFile("base/t" + std::to_string(i) + ".dds", Pattern(static_cast<char>(i), 3000));
+  MakeHashList(tree_ / "base", digest_);
+  const std::string readingAll = HashListText();
+
+  TempDir lists[2];
+  pid_t children[2];
+  for (int i = 0; i < 2; ++i) {
+    children[i] = fork();
+    ASSERT_GE(children[i], 0);
+    if (children[i] == 0) {
+      int status = 1;
+      try {
+        FakeFrontEnd ui;
+        MakeNewHashList(ui, tree_ / "base", lists[i].Path() + "/", cached_);
+        status = ui.warnings.empty() ? 0 : 3;
+      } catch (...) {
+        status = 2;
+      }
+      _exit(status);
+    }
+  }
+  for (const pid_t child : children) {
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  EXPECT_EQ(ReadWholeFile(lists[0] / "HashList.db"), readingAll);
+  EXPECT_EQ(ReadWholeFile(lists[1] / "HashList.db"), readingAll);
+  env_.Forget();
+  MakeHashList(tree_ / "base", cached_);
+  EXPECT_EQ(HashListText(), readingAll);
+  EXPECT_TRUE(lastWarnings_.empty()) << lastWarnings_.front();
+  EXPECT_EQ(env_.TotalBytes(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, CacheUseTest, ::testing::ValuesIn(EveryReader()),
