@@ -220,6 +220,8 @@ TEST_P(CacheUseTest, ATestRunReadsOnlyWhatSizeAndFirstBytesLetThrough) {
 }
 
 TEST_P(CacheUseTest, ListLinesTheFilterCannotVouchForReadEveryFileAndAnswerAsAlways) {
+  // Each case goes through the filter, not through digests an earlier one kept.
+  env_.untrusted = true;
   tree_.WriteFile("base/a.dds", "a");
   tree_.WriteFile("base/abc.dds", "abc");
   MakeHashList(tree_ / "base", cached_);
@@ -286,6 +288,9 @@ TEST_P(CacheUseTest, ADigestIsTakenOnlyWhenAllFiveValuesAgreeOnATrustedFileSyste
   };
   for (const auto& c : changes) {
     SCOPED_TRACE(c.name);
+    // The entry the last case replaced is made true again.
+    env_.alterIdentity = nullptr;
+    MakeHashList(tree_ / "base", cached_);
     env_.alterIdentity = [&](const std::string& path, FileIdentity& identity) {
       if (path == stone) c.change(identity);
     };
