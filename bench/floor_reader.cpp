@@ -1,0 +1,139 @@
+// The least reading a test run that passes files over by size and first bytes
+// can do: find every *.dds file below a folder as the search does (folders
+// beginning with "." passed over), open each, read its first 4 KiB, and read
+// the files named in a list (the duplicates, one path a line) whole. Many
+// files are read at once, as a fast disk wants; read-ahead only for the
+// files read whole. Prints the files opened, the duplicates read whole and
+// the bytes read, for bench/cache_runs to time.
+//
+// Usage: bench_floor_reader FOLDER DUPLICATES_LIST [JOBS]
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+constexpr size_t kPrefixBytes = 4096;
+constexpr size_t kChunkBytes = 1 << 20;
+
+bool IsTexture(const char* name) {
+  const size_t length = std::strlen(name);
+  if (length < 4) return false;
+  const char* ext = name + length - 4;
+  return ext[0] == '.' && std::tolower(static_cast<unsigned char>(ext[1])) == 'd' &&
+         std::tolower(static_cast<unsigned char>(ext[2])) == 'd' &&
+         std::tolower(static_cast<unsigned char>(ext[3])) == 's';
+}
+
+void FindTextures(const std::string& folder, std::vector<std::string>& found) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> subfolders;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;  // ".", ".." and hidden folders
+    const std::string path = folder + "/" + entry->d_name;
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat info {};
+      if (lstat(path.c_str(), &info) != 0) continue;
+      type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+    }
+    if (type == DT_DIR)
+      subfolders.push_back(path);
+    else if (type == DT_REG && IsTexture(entry->d_name))
+      found.push_back(path);
+  }
+  closedir(dir);
+  for (const std::string& sub : subfolders) FindTextures(sub, found);
+}
+
+std::unordered_set<std::string> ReadList(const char* path) {
+  std::unordered_set<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.insert(line);
+  }
+  return lines;
+}
+
+struct Totals {
+  std::atomic<uint64_t> bytes{0};
+  std::atomic<uint64_t> whole{0};
+  std::atomic<bool> failed{false};
+};
+
+void ReadFile(const std::string& path, bool whole, std::vector<char>& buffer, Totals& totals) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "bench_floor_reader: %s: %s\n", path.c_str(), std::strerror(errno));
+    totals.failed = true;
+    return;
+  }
+  // Without read-ahead a 4 KiB read fetches 4 KiB, not the kernel's window.
+  posix_fadvise(fd, 0, 0, whole ? POSIX_FADV_SEQUENTIAL : POSIX_FADV_RANDOM);
+  uint64_t read_bytes = 0;
+  const size_t first = whole ? buffer.size() : kPrefixBytes;
+  for (size_t want = first;; want = buffer.size()) {
+    const ssize_t got = read(fd, buffer.data(), want);
+    if (got <= 0) break;
+    read_bytes += static_cast<uint64_t>(got);
+    if (!whole) break;
+  }
+  close(fd);
+  totals.bytes += read_bytes;
+  if (whole) ++totals.whole;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc > 4) {
+    std::fprintf(stderr, "usage: %s FOLDER DUPLICATES_LIST [JOBS]\n", argv[0]);
+    return 2;
+  }
+  std::string root = argv[1];
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  const std::unordered_set<std::string> duplicates = ReadList(argv[2]);
+  const int jobs = argc == 4 ? std::max(1, std::atoi(argv[3])) : 32;
+
+  std::vector<std::string> files;
+  FindTextures(root, files);
+
+  Totals totals;
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> workers;
+  for (int j = 0; j < jobs; ++j) {
+    workers.emplace_back([&] {
+      std::vector<char> buffer(kChunkBytes);
+      for (size_t i = next++; i < files.size(); i = next++)
+        ReadFile(files[i], duplicates.count(files[i]) != 0, buffer, totals);
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+
+  std::printf("%zu %llu %llu\n", files.size(), static_cast<unsigned long long>(totals.whole.load()),
+              static_cast<unsigned long long>(totals.bytes.load()));
+  if (totals.whole != duplicates.size()) {
+    std::fprintf(stderr, "bench_floor_reader: %llu of the %zu listed files found below %s\n",
+                 static_cast<unsigned long long>(totals.whole.load()), duplicates.size(),
+                 root.c_str());
+    return 1;
+  }
+  return totals.failed ? 1 : 0;
+}
