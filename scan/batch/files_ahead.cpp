@@ -61,12 +61,13 @@ int64_t FilesAhead::HintTo(FileToRead& file, int64_t bytes) {
   return file.hintedTo;
 }
 
-void FilesAhead::Hint(FileToRead& current, int64_t position) {
-  HintTo(current, position + kBytesHintedAhead);
+void FilesAhead::Hint(FileToRead& current, int64_t position, int64_t reach) {
+  reach = std::min(reach, kBytesHintedAhead);
+  HintTo(current, position + reach);
   // A file whose prefix decides counts as hinted once its prefix is: the
   // next files' prefixes are what comes next.
   if (!current.stream || current.hintedTo < current.hintEnd) return;
-  int64_t left = kBytesHintedAhead - (current.hintedTo - position);
+  int64_t left = reach - (current.hintedTo - position);
   for (FileToRead& file : files_) {
     if (left <= 0) return;
     left -= HintTo(file, left);

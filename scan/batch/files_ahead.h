@@ -79,8 +79,9 @@ class FilesAhead {
 
   // Before each request of `current` at `position`: hints its next bytes
   // and, once its rest is hinted, the first bytes of the files after it,
-  // taking more of them while the job list has room without waiting.
-  void Hint(FileToRead& current, int64_t position);
+  // taking more of them while the job list has room without waiting; up to
+  // `reach` bytes beyond `position` (at most kBytesHintedAhead).
+  void Hint(FileToRead& current, int64_t position, int64_t reach = kBytesHintedAhead);
 
  private:
   // False when the file was finished without reading.

@@ -34,6 +34,7 @@ constexpr size_t kShortestSplitRequest = size_t{64} << 10;
 // at least one byte before the request's end, which is a whole block.
 constexpr size_t kFinalRoom = 64;
 constexpr uint64_t kFewestBuffers = 8;
+constexpr size_t kRequestsHintedAhead = 4;
 
 // Blocks of one file in one of the pool's buffers.
 struct Piece {
@@ -273,7 +274,11 @@ class ReadAhead {
           Stop();
           throw ECancelled();
         }
-        ahead.Hint(toRead, static_cast<int64_t>(length));
+        // What is hinted waits in the system's queue before what is read
+        // now, so on a slow share a stop would wait for all of it: the hints
+        // reach a few requests ahead (the whole window on a fast disk).
+        ahead.Hint(toRead, static_cast<int64_t>(length),
+                   static_cast<int64_t>(kRequestsHintedAhead * pace_.Next()));
         // Past the size the file had at the open (or a system file that
         // shows none) the requests grow with what came so far.
         const auto size = static_cast<uint64_t>(std::max<int64_t>(file.Size(), 0));
