@@ -1,5 +1,6 @@
 #include "commands/duplicate_scan.h"
 
+#include <memory>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "commands/texts.h"
 #include "platform/errors.h"
 #include "platform/system_error.h"
+#include "scan/digest/get_file_hash.h"
 #include "store/line_lookup.h"
 
 namespace morvalin {
@@ -83,6 +85,26 @@ std::string NoteOfStoppedMove(TStringList& duplicates, const std::string& report
   }
 }
 
+// `path` read once more, whole, on the command's thread; nothing when it
+// cannot be. For a second name of a file this run trashed under another:
+// that move changes the file's status-change time, and when it fell within
+// this name's read ahead, the read looks as if the file changed meanwhile.
+// No move of ours runs now, so a change seen this time is a real one.
+std::optional<FileDigest> ReadAgain(const std::string& path, Env& env) {
+  try {
+    const std::unique_ptr<ReadableFile> file = env.NewReadableFile(path);
+    TIdHashMessageDigest5 engine;
+    TIdFileStream stream(*file);
+    FileDigest again;
+    again.digest = GetStreamHash(engine, stream);
+    again.identity = file->Identity();
+    again.changedWhileRead = file->ChangedWhileRead();
+    return again;
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
@@ -124,7 +146,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
                              DigestOptionsFor(digest, chosenFolder, files, env, cache.Shortcuts()),
                              env);
       for (int i = 0; i < files.Count(); ++i) {
-        const FileDigest read = digests.NextFile();
+        FileDigest read = digests.NextFile();
         if (read.PassedOver() || !lookup.Contains(read.digest)) continue;
         const std::string& path = files[i];
         ++shortfalls.duplicates;
@@ -144,10 +166,19 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
         const FileId file = read.identity;
         // Gone already: trashed under another name. Where the system cannot
         // tell, the checks below give its reason.
-        const bool anotherNameTrashed = trashed.contains(file);
+        bool anotherNameTrashed = trashed.contains(file);
         if (anotherNameTrashed) {
           const FileExistence found = env.FileExistsFollowingLinks(fullPath);
           if (!found.exists && !found.failure) continue;
+          if (read.changedWhileRead) {
+            // Judged on the new read alone, status-change time included.
+            std::optional<FileDigest> again = ReadAgain(fullPath, env);
+            if (again && static_cast<const FileId&>(again->identity) == file &&
+                lookup.Contains(again->digest)) {
+              read = std::move(*again);
+              anotherNameTrashed = false;
+            }
+          }
         }
         FileIdentity expected;
         std::optional<std::string> keep =

@@ -5,11 +5,16 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "command_fixture.h"
@@ -293,6 +298,68 @@ TEST_P(MoveSafetyTest, HardLinksToOneFileAllGoWithoutWarning) {
   const std::string first = tree_.WriteFile("t/a.dds", "abc");
   std::filesystem::create_hard_link(first, tree_ / "t/b.dds");
   const Shown ui = Scan(tree_ / "t");
+  EXPECT_TRUE(InTrash(first));
+  EXPECT_TRUE(InTrash(tree_ / "t/b.dds"));
+  EXPECT_TRUE(ui.warnings.empty()) << ui.warnings.front();
+}
+
+// The real file system, but the second texture opened is not read
+// until a file has gone to the trash (or a few seconds have passed): the
+// moment at which the first name's move falls within the second's read.
+class SecondNameReadDuringAMove final : public EnvWrapper {
+ public:
+  SecondNameReadDuringAMove() : EnvWrapper(Env::Default()) {}
+  std::unique_ptr<ReadableFile> NewReadableFile(const std::string& path) override {
+    std::unique_ptr<ReadableFile> file = EnvWrapper::NewReadableFile(path);
+    if (!path.ends_with(".dds") || textures_++ != 1) return file;
+    return std::make_unique<Held>(std::move(file), *this);
+  }
+  TrashResult MoveToTrash(const TrashRequest& request) override {
+    TrashResult result = EnvWrapper::MoveToTrash(request);
+    std::lock_guard lock(mutex_);
+    moved_ = true;
+    changed_.notify_all();
+    return result;
+  }
+  bool heldThroughAMove = false;
+
+ private:
+  class Held final : public ReadableFileWrapper {
+   public:
+    Held(std::unique_ptr<ReadableFile> file, SecondNameReadDuringAMove& env)
+        : ReadableFileWrapper(std::move(file)), env_(env) {}
+    size_t Read(void* buffer, size_t count) override {
+      std::unique_lock lock(env_.mutex_);
+      if (!waited_) {
+        waited_ = true;
+        env_.heldThroughAMove =
+            env_.changed_.wait_for(lock, std::chrono::seconds(3), [this] { return env_.moved_; });
+      }
+      lock.unlock();
+      return ReadableFileWrapper::Read(buffer, count);
+    }
+
+   private:
+    SecondNameReadDuringAMove& env_;
+    bool waited_ = false;
+  };
+
+  std::atomic<int> textures_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool moved_ = false;
+};
+
+// The first name's move changes the file's status-change time while the
+// second name is still being read: no change of its content, so both go.
+TEST_P(MoveSafetyTest, HardLinkReadWhileItsOtherNameMovesGoesToo) {
+  const std::string first = tree_.WriteFile("t/a.dds", "abc");
+  std::filesystem::create_hard_link(first, tree_ / "t/b.dds");
+  SecondNameReadDuringAMove env;
+  const Shown ui = Scan(tree_ / "t", ScanMode::Move, env);
+  if (!env.heldThroughAMove) {
+    GTEST_SKIP() << "this way of digesting reads both names before either is moved";
+  }
   EXPECT_TRUE(InTrash(first));
   EXPECT_TRUE(InTrash(tree_ / "t/b.dds"));
   EXPECT_TRUE(ui.warnings.empty()) << ui.warnings.front();
