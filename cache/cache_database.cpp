@@ -190,11 +190,13 @@ void CacheDatabase::Open(const std::string& folder) {
 }
 
 bool CacheDatabase::Setup() {
+  // A new file is switched to the write-ahead log, and its tables made,
+  // unsynced: nothing of an empty cache is worth a sync.
   // Lookups go through the file mapped into memory and a page cache large
   // enough for a big tree's stamps; both cost address space, not memory,
   // until pages are met.
   int rc = sqlite3_exec(db_,
-                        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                        "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL;"
                         " PRAGMA mmap_size=268435456; PRAGMA cache_size=-32768;",
                         nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) {
@@ -239,6 +241,13 @@ bool CacheDatabase::Setup() {
       Fail(rc, "creating");
       return false;
     }
+  }
+  // From here on a commit may be lost with the system, but the file may not
+  // be damaged by that.
+  if ((rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr)) !=
+      SQLITE_OK) {
+    Fail(rc, "opening");
+    return false;
   }
   if (application == kApplicationId && version > kSchemaVersion) {
     FailWith("the cache " + path_ + " was written by a newer version of this program");
@@ -457,6 +466,14 @@ bool CacheDatabase::Commit() {
     SetAside();
     damaged_ = false;
   }
+  return written;
+}
+
+bool CacheDatabase::CommitAndClose() {
+  const bool written = Commit();
+  std::lock_guard lock(mutex_);
+  usable_ = false;
+  Close();
   return written;
 }
 

@@ -75,6 +75,10 @@ class CacheDatabase {
   // Writes what was recorded and met in one transaction and drops what was
   // not met for keepDays. False (with Problem set) when it could not.
   bool Commit();
+  // Commit, then lets go of the file (copying the log back, which syncs),
+  // so that this can be done while the command goes on with other work;
+  // nothing is found or recorded afterwards.
+  bool CommitAndClose();
 
  private:
   struct StampRow {

@@ -1,6 +1,8 @@
 #include "commands/command_cache.h"
 
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "cache/cache_database.h"
 #include "cache/cached_reading.h"
@@ -13,6 +15,10 @@ struct CommandCache::State {
   CacheDatabase database;
   CachedReading reading;
   bool committed = false;
+  // Writes what was learnt, and closes the file, while the command saves
+  // its own; the database takes its own lock, so whatever asks it
+  // meanwhile waits.
+  std::thread writer;
 };
 
 CommandCache::CommandCache(const DigestSettings& settings) {
@@ -25,6 +31,7 @@ CommandCache::CommandCache(const DigestSettings& settings) {
 CommandCache::~CommandCache() {
   try {
     Commit();
+    if (state_ && state_->writer.joinable()) state_->writer.join();
   } catch (...) {
     // Only an accelerator: nothing of it may stop the command or hide its
     // own error.
@@ -52,11 +59,16 @@ std::string CommandCache::WhyReadingEverything() const {
 void CommandCache::Commit() {
   if (!state_ || state_->committed) return;
   state_->committed = true;
-  state_->database.Commit();
+  try {
+    state_->writer = std::thread([database = &state_->database] { database->CommitAndClose(); });
+  } catch (const std::system_error&) {
+    state_->database.CommitAndClose();
+  }
 }
 
 void CommandCache::TellProblem(FrontEnd& ui) {
   if (!state_) return;
+  if (state_->writer.joinable()) state_->writer.join();
   const std::string problem = state_->database.Problem();
   if (!problem.empty()) ui.ShowCacheProblem(kCacheProblemPrefix + problem);
 }

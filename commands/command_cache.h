@@ -35,7 +35,8 @@ class CommandCache {
   // progress display); empty otherwise.
   std::string WhyReadingEverything() const;
 
-  // Writes what the run learnt.
+  // Writes what the run learnt, beside what the command does next; done
+  // by TellProblem and the destructor.
   void Commit();
   // After the command's notice and warning: says once why the cache could
   // not be used, when it could not.
