@@ -27,6 +27,11 @@ constexpr int64_t kNsPerDay = 86'400'000'000'000;
 // leaves no log of its size behind.
 constexpr int64_t kLogSizeLimit = 4 << 20;
 
+// A run looks up the stamps of a device from one read of all of them, which
+// costs a fraction of a lookup per stamp; past this many (about 100 MB held)
+// each file is looked up on its own.
+constexpr int64_t kMaxStampsHeld = 1'000'000;
+
 constexpr const char* kSchema =
     "CREATE TABLE content(digest BLOB PRIMARY KEY NOT NULL, size INTEGER NOT NULL,"
     " prefix INTEGER NOT NULL, met INTEGER NOT NULL, checked INTEGER NOT NULL) WITHOUT ROWID;"
@@ -286,6 +291,12 @@ bool CacheDatabase::Prepare() {
                             " WHERE device=? AND inode=?",
                             -1, SQLITE_PREPARE_PERSISTENT, &findStamp_, nullptr);
   }
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_prepare_v3(db_,
+                            "SELECT inode, size, modified, changed, digest, met, checked FROM stamp"
+                            " WHERE device=? LIMIT ?",
+                            -1, SQLITE_PREPARE_PERSISTENT, &deviceStamps_, nullptr);
+  }
   if (rc != SQLITE_OK) {
     // Our own file with tables that do not fit their statements: damaged.
     Fail(rc == SQLITE_ERROR ? SQLITE_CORRUPT : rc, "opening");
@@ -298,8 +309,11 @@ void CacheDatabase::Close() {
   EndReading();
   sqlite3_finalize(findContent_);
   sqlite3_finalize(findStamp_);
+  sqlite3_finalize(deviceStamps_);
   findContent_ = nullptr;
   findStamp_ = nullptr;
+  deviceStamps_ = nullptr;
+  stampsByDevice_.clear();
   if (db_ != nullptr) sqlite3_close(db_);
   db_ = nullptr;
 }
@@ -384,24 +398,75 @@ std::optional<ContentFacts> CacheDatabase::FindContent(std::string_view digest) 
 std::optional<std::string> CacheDatabase::FindDigest(const FileIdentity& file) {
   std::lock_guard lock(mutex_);
   if (!usable_ || !BeginReading()) return std::nullopt;
+  std::optional<KnownStamp> stored;
+  if (DeviceStamps* held = StampsOf(file.device); held != nullptr && held->complete) {
+    const auto found = held->byInode.find(file.inode);
+    if (found != held->byInode.end()) stored = found->second;
+  } else if (usable_) {
+    stored = QueryStamp(file);
+  }
+  if (!stored || !usable_) return std::nullopt;
+  if (!stored->intact) {
+    Fail(SQLITE_CORRUPT, "reading");
+    return std::nullopt;
+  }
+  if (!(stored->file == file)) return std::nullopt;
+  if (stored->met < Today()) metStamps_.push_back(file);
+  return DigestText(stored->digest);
+}
+
+namespace {
+
+// The stamp of the row `statement` stands on, its columns from `first` on
+// (size, modified, changed, digest, met, checked).
+void ReadStamp(sqlite3_stmt* statement, int first, FileIdentity& file, DigestBytes& digest,
+               int64_t& met, bool& intact) {
+  file.size = static_cast<uint64_t>(sqlite3_column_int64(statement, first));
+  file.modifiedNs = sqlite3_column_int64(statement, first + 1);
+  file.statusChangedNs = sqlite3_column_int64(statement, first + 2);
+  met = sqlite3_column_int64(statement, first + 4);
+  intact = ReadDigest(statement, first + 3, digest) &&
+           sqlite3_column_int64(statement, first + 5) == StampCheck(file, digest);
+}
+
+}  // namespace
+
+CacheDatabase::DeviceStamps* CacheDatabase::StampsOf(uint64_t device) {
+  const auto known = stampsByDevice_.find(device);
+  if (known != stampsByDevice_.end()) return &known->second;
+  DeviceStamps& held = stampsByDevice_[device];
+  sqlite3_bind_int64(deviceStamps_, 1, Signed(device));
+  sqlite3_bind_int64(deviceStamps_, 2, kMaxStampsHeld + 1);
+  int rc;
+  int64_t count = 0;
+  while ((rc = sqlite3_step(deviceStamps_)) == SQLITE_ROW && ++count <= kMaxStampsHeld) {
+    KnownStamp stamp{};
+    stamp.file.device = device;
+    stamp.file.inode = static_cast<uint64_t>(sqlite3_column_int64(deviceStamps_, 0));
+    ReadStamp(deviceStamps_, 1, stamp.file, stamp.digest, stamp.met, stamp.intact);
+    held.byInode.emplace(stamp.file.inode, stamp);
+  }
+  sqlite3_reset(deviceStamps_);
+  sqlite3_clear_bindings(deviceStamps_);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    Fail(rc, "reading");
+    return nullptr;
+  }
+  held.complete = count <= kMaxStampsHeld;
+  if (!held.complete) held.byInode = {};
+  return &held;
+}
+
+std::optional<CacheDatabase::KnownStamp> CacheDatabase::QueryStamp(const FileIdentity& file) {
   sqlite3_bind_int64(findStamp_, 1, Signed(file.device));
   sqlite3_bind_int64(findStamp_, 2, Signed(file.inode));
-  std::optional<std::string> found;
+  std::optional<KnownStamp> found;
   const int rc = sqlite3_step(findStamp_);
   if (rc == SQLITE_ROW) {
-    FileIdentity stored = file;
-    stored.size = static_cast<uint64_t>(sqlite3_column_int64(findStamp_, 0));
-    stored.modifiedNs = sqlite3_column_int64(findStamp_, 1);
-    stored.statusChangedNs = sqlite3_column_int64(findStamp_, 2);
-    DigestBytes digest{};
-    const int64_t met = sqlite3_column_int64(findStamp_, 4);
-    if (!ReadDigest(findStamp_, 3, digest) ||
-        sqlite3_column_int64(findStamp_, 5) != StampCheck(stored, digest)) {
-      Fail(SQLITE_CORRUPT, "reading");
-    } else if (stored == file) {
-      found = DigestText(digest);
-      if (met < Today()) metStamps_.push_back(file);
-    }
+    KnownStamp stamp{};
+    stamp.file = file;
+    ReadStamp(findStamp_, 0, stamp.file, stamp.digest, stamp.met, stamp.intact);
+    found = stamp;
   } else if (rc != SQLITE_DONE) {
     Fail(rc, "reading");
   }

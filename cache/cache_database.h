@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cache/content_facts.h"
@@ -89,6 +90,19 @@ class CacheDatabase {
     DigestBytes digest;
     ContentFacts facts;
   };
+  // A stamp as read, by inode, with whether its check matched.
+  struct KnownStamp {
+    FileIdentity file;
+    DigestBytes digest;
+    int64_t met;
+    bool intact;
+  };
+  // The stamps of one device, read at once; `complete` false when the
+  // device had too many to hold, and each file is asked for on its own.
+  struct DeviceStamps {
+    std::unordered_map<uint64_t, KnownStamp> byInode;
+    bool complete = false;
+  };
 
   void Open(const std::string& folder);
   bool Setup();
@@ -103,6 +117,8 @@ class CacheDatabase {
   int64_t Now() const;
   int64_t Today() const;
   bool WritePending();
+  DeviceStamps* StampsOf(uint64_t device);
+  std::optional<KnownStamp> QueryStamp(const FileIdentity& file);
   // The command's lookups share one read transaction: each statement of
   // its own would take and drop the file's locks every time.
   bool BeginReading();
@@ -114,6 +130,8 @@ class CacheDatabase {
   sqlite3* db_ = nullptr;
   sqlite3_stmt* findContent_ = nullptr;
   sqlite3_stmt* findStamp_ = nullptr;
+  sqlite3_stmt* deviceStamps_ = nullptr;
+  std::unordered_map<uint64_t, DeviceStamps> stampsByDevice_;
   bool usable_ = false;
   bool damaged_ = false;
   // The last failure was another instance holding the file.
