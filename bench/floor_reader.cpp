@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
   Totals totals;
   std::atomic<size_t> next{0};
   std::vector<std::thread> workers;
+  workers.reserve(static_cast<size_t>(jobs));
   for (int j = 0; j < jobs; ++j) {
     workers.emplace_back([&] {
       std::vector<char> buffer(kChunkBytes);

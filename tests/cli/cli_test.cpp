@@ -385,7 +385,7 @@ TEST_F(CliTest, EveryErrorStartsWithTheProgramsNameAndExitsWithOne) {
          if (mount("morvalin-test", full.c_str(), "tmpfs", 0, "size=16k") != 0) return "";
          std::ofstream filler(full + "/filler");
          const std::string block(4096, 'x');
-         while (filler.write(block.data(), block.size())) {
+         while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
          }
          return cli + "make-hash-list " + Quoted(tree_.Path()) + " --data-dir " + Quoted(full);
        },

@@ -393,6 +393,7 @@ class RecordingFrontEnd final : public FrontEnd {
 // with them, empty files, and a name no list file can hold.
 void WriteFixture(TempDir& root) {
   std::vector<std::string> contents;
+  contents.reserve(13);
   for (int i = 0; i < 12; ++i)
     contents.push_back(Pattern(static_cast<char>('A' + i), i % 3 == 0 ? 5000 : 300 + 900 * i));
   contents.push_back("");

@@ -501,7 +501,7 @@ TEST_P(MoveSafetyTest, TreeOnAFileSystemOfItsOwnGoesToThatFileSystemsTrash) {
 // information; each stays, and the run says why.
 TEST_P(MoveSafetyTest, OnAFullFileSystemNothingGoesWithoutItsRestoreInformation) {
   // The home trash itself on the small file system, the tree beside it.
-  const std::string home = testing::UseTemporaryTrash();
+  const std::string& home = testing::UseTemporaryTrash();
   const MountedTmpfs tmpfs(home, "size=256k");
   if (!tmpfs.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << tmpfs.Error();
   fs::create_directories(home + "/Trash/files");
