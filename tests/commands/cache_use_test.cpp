@@ -42,6 +42,17 @@ int64_t WallClockNs() {
 // the racy-file rule's seconds.
 int64_t Later() { return WallClockNs() + 10'000'000'000; }
 
+// The latest status-change time of the files below `folder`, in nanoseconds.
+int64_t LastStatusChangeNs(const std::string& folder) {
+  int64_t latest = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    struct stat info {};
+    if (stat(entry.path().c_str(), &info) != 0) continue;
+    latest = std::max(latest, int64_t{info.st_ctim.tv_sec} * 1'000'000'000 + info.st_ctim.tv_nsec);
+  }
+  return latest;
+}
+
 // Counts what is read of each file; can make the file system of every file
 // look untrustworthy, or a file's identity other than it is.
 class ReadCountingEnv final : public EnvWrapper {
@@ -313,6 +324,10 @@ TEST_P(CacheUseTest, ADigestIsTakenOnlyWhenAllFiveValuesAgreeOnATrustedFileSyste
   TempDir freshCache;
   DigestSettings now = digest_;
   now.cacheFolder = freshCache / "morvalin";
+  // Half a second after the last change of any of the files, whenever the
+  // runs themselves happen: a busy machine may take seconds over them.
+  const int64_t lastChange = LastStatusChangeNs(tree_ / "base");
+  now.cacheClock = [lastChange] { return lastChange + 500'000'000; };
   MakeHashList(tree_ / "base", now);
   env_.Forget();
   MakeHashList(tree_ / "base", now);
