@@ -15,6 +15,8 @@ const std::string& UseTemporaryTrash() {
     // point at the temporary folder, next to the test trees.
     setenv("XDG_DATA_HOME", pattern.c_str(), 1);
     setenv("HOME", pattern.c_str(), 1);
+    // The cache of the programs and windows the tests run, likewise.
+    setenv("XDG_CACHE_HOME", (pattern + "/.cache").c_str(), 1);
     return pattern;
   }();
   return home;

@@ -7,7 +7,8 @@
 
 namespace morvalin::testing {
 
-// Sets XDG_DATA_HOME to a fresh temporary folder and returns it.
+// Sets XDG_DATA_HOME and HOME to a fresh temporary folder (the cache below
+// it too) and returns it.
 const std::string& UseTemporaryTrash();
 // $XDG_DATA_HOME/Trash.
 std::string TrashFolder();
