@@ -37,6 +37,17 @@ class ReadableFile {
   // Tells the system that `length` bytes from `offset` will be read soon.
   // Only a hint: nothing fails.
   virtual void WillRead(int64_t offset, int64_t length) const = 0;
+  // Copies up to `count` bytes from `offset` only if the system holds them
+  // in memory already, without waiting for the device and without moving
+  // the position; returns how many, 0 when it would have to wait, cannot
+  // tell, or fails (the real read then meets the failure). Only a way to
+  // look ahead: a file that answers nothing here loses nothing.
+  virtual size_t ReadInMemoryAt(int64_t offset, void* buffer, size_t count) const {
+    (void)offset;
+    (void)buffer;
+    (void)count;
+    return 0;
+  }
 
   virtual const std::string& Path() const = 0;
   // The file as it was when opened (links followed), from the open file.
@@ -90,6 +101,8 @@ class TFileStream final : public ReadableFile {
   // that it may start reading them now, in the order of such calls. Only a
   // hint: nothing fails, and where the system takes none, nothing happens.
   void WillRead(int64_t offset, int64_t length) const override;
+  // Where the system can read without waiting (never on Windows).
+  size_t ReadInMemoryAt(int64_t offset, void* buffer, size_t count) const override;
 
   const std::string& Path() const override { return path_; }
   // The file as it was when opened (links followed).

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -216,6 +217,21 @@ size_t TFileStream::Read(void* buffer, size_t count) {
 
 void TFileStream::WillRead(int64_t offset, int64_t length) const {
   if (length > 0) posix_fadvise(fd_, offset, length, POSIX_FADV_WILLNEED);
+}
+
+size_t TFileStream::ReadInMemoryAt(int64_t offset, void* buffer, size_t count) const {
+#ifdef RWF_NOWAIT
+  iovec part{buffer, count};
+  // A read that may not wait answers from memory only: short or refused
+  // while the pages are still on their way.
+  const ssize_t got = preadv2(fd_, &part, 1, offset, RWF_NOWAIT);
+  return got > 0 ? static_cast<size_t>(got) : 0;
+#else
+  (void)offset;
+  (void)buffer;
+  (void)count;
+  return 0;
+#endif
 }
 
 void TFileStream::CheckUnchangedAtEnd() {

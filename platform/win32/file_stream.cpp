@@ -88,6 +88,8 @@ size_t TFileStream::Read(void* buffer, size_t count) {
 // Windows has no hint to start on a file before it is read.
 void TFileStream::WillRead(int64_t, int64_t) const {}
 
+size_t TFileStream::ReadInMemoryAt(int64_t, void*, size_t) const { return 0; }
+
 void TFileStream::CheckUnchangedAtEnd() {
   const std::optional<FileIdentity> now = IdentityOfHandle(fd_);
   if (!now || *now != identity_) changedWhileRead_ = true;

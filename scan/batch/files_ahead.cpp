@@ -61,12 +61,53 @@ int64_t FilesAhead::HintTo(FileToRead& file, int64_t bytes) {
   return file.hintedTo;
 }
 
+bool FilesAhead::JudgePrefix(FileToRead& file) {
+  ReadableFile& stream = *file.stream;
+  const int64_t size = stream.Size();
+  uint8_t prefix[kPrefixBytes];
+  const size_t got = stream.ReadInMemoryAt(0, prefix, sizeof prefix);
+  // Only the whole prefix, or the whole of a shorter file as it was opened,
+  // judges as the reader's own read would.
+  if (got == 0 || (got < sizeof prefix && static_cast<int64_t>(got) != size)) return false;
+  file.prefixFirst = false;
+  if (shortcuts_->PrefixMayMatch(static_cast<uint64_t>(size), PrefixValueOf(prefix, got))) {
+    // Read again, whole, by the reader, and counted then.
+    file.hintEnd = size;
+    return false;
+  }
+  jobs_.BytesRead(got);
+  jobs_.Finish(file.index, PassedOverResult(stream, DigestSource::PassedByPrefix));
+  return true;
+}
+
+void FilesAhead::JudgeArrivedPrefixes() {
+  for (auto file = files_.begin(); file != files_.end();) {
+    if (!file->stream || !file->prefixFirst) {
+      ++file;
+      continue;
+    }
+    // Asked only once hinted: a read that may not wait starts the system
+    // reading what it lacks, and what was hinted is on its way already.
+    // Requests end about in the order they went out, so the first one
+    // still on its way ends the look.
+    if (file->hintedTo < file->hintEnd) return;
+    if (JudgePrefix(*file)) {
+      file = files_.erase(file);
+    } else if (file->prefixFirst) {
+      return;
+    } else {
+      ++file;
+    }
+  }
+}
+
 void FilesAhead::Hint(FileToRead& current, int64_t position, int64_t reach) {
   reach = std::min(reach, kBytesHintedAhead);
   HintTo(current, position + reach);
   // A file whose prefix decides counts as hinted once its prefix is: the
   // next files' prefixes are what comes next.
   if (!current.stream || current.hintedTo < current.hintEnd) return;
+  if (shortcuts_ != nullptr) JudgeArrivedPrefixes();
   int64_t left = reach - (current.hintedTo - position);
   for (FileToRead& file : files_) {
     if (left <= 0) return;

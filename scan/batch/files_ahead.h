@@ -22,8 +22,10 @@ namespace morvalin {
 
 // What is hinted beyond the reader's place, all files together.
 inline constexpr int64_t kBytesHintedAhead = int64_t{16} << 20;
-// Files taken ahead of the one being read.
-inline constexpr size_t kMostFilesAhead = 8;
+// Files taken ahead of the one being read. Files whose first bytes decide
+// cost a short request each, so many are asked at once: one request at a
+// time would leave the device waiting on each.
+inline constexpr size_t kMostFilesAhead = 32;
 
 // One hint as the reader gave it.
 struct ReadHint {
@@ -89,6 +91,14 @@ class FilesAhead {
   // Extends the hint of `file` to at most `bytes` from its start; returns
   // what the file now has hinted.
   int64_t HintTo(FileToRead& file, int64_t bytes);
+  // Judges the first bytes of the files ahead that the system already
+  // holds, so that the rest of a file that may be a duplicate is asked for
+  // while the reader is still at the files before it, and a file that
+  // cannot be one is done without the reader. From the front, up to the
+  // first whose first bytes are still on their way.
+  void JudgeArrivedPrefixes();
+  // True when the file was finished (passed over by its first bytes).
+  bool JudgePrefix(FileToRead& file);
 
   DigestJobs& jobs_;
   Env& env_;

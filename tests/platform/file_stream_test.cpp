@@ -66,6 +66,21 @@ TEST(FileStream, ReadsSeeksAndReportsSize) {
   EXPECT_EQ(stream.Read(buffer, sizeof buffer), 0u);
 }
 
+// A file just written is in memory: its bytes come without moving the
+// position the reads go on from.
+TEST(FileStream, ReadsWhatIsInMemoryWithoutMovingOn) {
+  TempDir dir;
+  const std::string path = dir.WriteFile("a.bin", "0123456789abcdef");
+  TFileStream stream(path);
+  char buffer[32] = {};
+  EXPECT_EQ(stream.ReadInMemoryAt(10, buffer, sizeof buffer), 6u);
+  EXPECT_EQ(std::string(buffer, 6), "abcdef");
+  EXPECT_EQ(stream.ReadInMemoryAt(16, buffer, sizeof buffer), 0u) << "nothing past the end";
+  EXPECT_EQ(stream.Position(), 0);
+  EXPECT_EQ(stream.Read(buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+}
+
 // Rewritten in place while it was read, with its size and modification
 // time as before (cp -p, rsync --inplace -t): the read still counts as
 // changed, by the status-change time that no program can put back.

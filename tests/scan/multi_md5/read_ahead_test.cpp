@@ -11,12 +11,15 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "lane_test_support.h"
+#include "platform/env.h"
 #include "platform/real_location.h"
+#include "scan/batch/read_shortcuts.h"
 #include "scan/multi_md5/kernel_param.h"
 #include "support/temp_dir.h"
 
@@ -223,6 +226,139 @@ TEST_P(ReadAheadTest, HintsOfWhatComesNextFollowTheReadingOrderFileByFile) {
     }
     EXPECT_EQ(current, messages.size() - 1);
   }
+}
+
+// Files whose first bytes decide, against a list of the (size, prefix
+// value) pairs that may be duplicates.
+class PrefixShortcuts final : public ReadShortcuts {
+ public:
+  explicit PrefixShortcuts(std::set<std::pair<uint64_t, uint64_t>> wanted)
+      : wanted_(std::move(wanted)) {}
+  Plan BeforeReading(const ReadableFile&, FileDigest&) override { return Plan::ReadPrefixFirst; }
+  bool PrefixMayMatch(uint64_t size, uint64_t prefix) override {
+    return wanted_.count({size, prefix}) > 0;
+  }
+  bool WantsPrefix() const override { return true; }
+  void Learn(const FileDigest&) override {}
+
+ private:
+  const std::set<std::pair<uint64_t, uint64_t>> wanted_;
+};
+
+class PrefixJobs final : public RecordingJobs {
+ public:
+  PrefixJobs(std::vector<std::string> paths, ReadShortcuts& shortcuts)
+      : RecordingJobs(std::move(paths)), shortcuts_(shortcuts) {}
+  ReadShortcuts* Shortcuts() override { return &shortcuts_; }
+
+ private:
+  ReadShortcuts& shortcuts_;
+};
+
+// Every file's bytes count as in memory, whatever the page cache holds; the
+// files the reader read from are noted.
+class AllInMemoryEnv final : public EnvWrapper {
+ public:
+  AllInMemoryEnv() : EnvWrapper(Env::Default()) {}
+  std::unique_ptr<ReadableFile> NewReadableFile(const std::string& path) override {
+    return std::make_unique<InMemory>(EnvWrapper::NewReadableFile(path), *this);
+  }
+  bool ReadFrom(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return readFrom_.count(path) > 0;
+  }
+
+ private:
+  class InMemory final : public ReadableFileWrapper {
+   public:
+    InMemory(std::unique_ptr<ReadableFile> target, AllInMemoryEnv& env)
+        : ReadableFileWrapper(std::move(target)), env_(env) {}
+    size_t Read(void* buffer, size_t count) override {
+      {
+        std::lock_guard lock(env_.mutex_);
+        env_.readFrom_.insert(Path());
+      }
+      return ReadableFileWrapper::Read(buffer, count);
+    }
+    size_t ReadInMemoryAt(int64_t offset, void* buffer, size_t count) const override {
+      std::ifstream in(Path(), std::ios::binary);
+      in.seekg(offset);
+      in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
+      return static_cast<size_t>(in.gcount());
+    }
+
+   private:
+    AllInMemoryEnv& env_;
+  };
+
+  std::mutex mutex_;
+  std::set<std::string> readFrom_;
+};
+
+TEST_P(ReadAheadTest, FirstBytesInMemoryAreJudgedBeforeTheReaderComes) {
+  if (!HasLanes()) GTEST_SKIP() << "without lanes each digest worker reads its own file";
+  // Every third file may be a duplicate by its first bytes; one is shorter
+  // than the prefix, one a copy of another's first bytes with a different
+  // rest.
+  std::vector<std::vector<uint8_t>> messages;
+  std::set<std::pair<uint64_t, uint64_t>> wanted;
+  for (size_t i = 0; i < 60; ++i) {
+    messages.push_back(
+        RandomBytes(i == 7 ? 1000 : 20000 + 3000 * i, 90 + static_cast<uint32_t>(i)));
+    if (i % 3 == 0 || i == 7) {
+      wanted.emplace(messages[i].size(), PrefixValueOf(messages[i].data(), messages[i].size()));
+    }
+  }
+  const std::vector<std::string> paths = Write(messages);
+  AllInMemoryEnv env;
+  PrefixShortcuts shortcuts(wanted);
+  PrefixJobs jobs(paths, shortcuts);
+  ReadAheadOptions options = Options(2, kReadPoolBytes);
+  // Both are called on the reader's thread: one sequence of events.
+  std::vector<std::pair<bool, size_t>> events;  // (a read, else a hint past the prefix; file)
+  options.onRead = [&](const ReadRecord& record) { events.emplace_back(true, record.file); };
+  options.onHint = [&](const ReadHint& hint) {
+    if (hint.offset >= static_cast<int64_t>(kPrefixBytes)) events.emplace_back(false, hint.file);
+  };
+  DigestJobsReadAhead(jobs, options, env);
+
+  ASSERT_EQ(jobs.Finished().size(), messages.size());
+  std::set<size_t> readByTheReader;  // by the reports of its requests
+  std::set<size_t> restHintedBeforeItsRead;
+  for (const auto& [read, file] : events) {
+    if (read) {
+      readByTheReader.insert(file);
+    } else if (readByTheReader.count(file) == 0) {
+      restHintedBeforeItsRead.insert(file);
+    }
+  }
+  size_t judgedAhead = 0;
+  for (size_t i = 0; i < messages.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "file " << i);
+    const FileDigest& result = jobs.Finished().at(i);
+    const uint64_t prefix = PrefixValueOf(messages[i].data(), messages[i].size());
+    if (i % 3 == 0 || i == 7) {
+      EXPECT_EQ(result.source, DigestSource::ReadInFull);
+      EXPECT_EQ(result.digest, OpenSslMd5(messages[i]));
+      EXPECT_EQ(result.prefix, prefix);
+    } else {
+      EXPECT_EQ(result.source, DigestSource::PassedByPrefix);
+      EXPECT_TRUE(result.digest.empty());
+      judgedAhead += env.ReadFrom(paths[i]) ? 0 : 1;
+    }
+  }
+  // Past the first file, the reader finds them judged: the ones that cannot
+  // be duplicates were never its to read, and the others' rest was asked
+  // for before it came.
+  EXPECT_GE(judgedAhead, 30u);
+  EXPECT_GE(restHintedBeforeItsRead.size(), 10u);
+  // Each byte counted once, as when the reader reads every prefix itself.
+  uint64_t bytes = 0;
+  for (size_t i = 0; i < messages.size(); ++i) {
+    const bool whole = jobs.Finished().at(i).source == DigestSource::ReadInFull;
+    bytes += whole ? messages[i].size() : std::min(messages[i].size(), kPrefixBytes);
+  }
+  EXPECT_EQ(jobs.Bytes(), bytes);
 }
 
 TEST_P(ReadAheadTest, MemoryStaysWithinThePoolForAFileLargerThanIt) {
