@@ -25,7 +25,7 @@ inline constexpr int64_t kBytesHintedAhead = int64_t{16} << 20;
 // Files taken ahead of the one being read. Files whose first bytes decide
 // cost a short request each, so many are asked at once: one request at a
 // time would leave the device waiting on each.
-inline constexpr size_t kMostFilesAhead = 32;
+inline constexpr size_t kMostFilesAhead = 64;
 
 // One hint as the reader gave it.
 struct ReadHint {
