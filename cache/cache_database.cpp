@@ -8,75 +8,27 @@
 #include <system_error>
 #include <thread>
 
+#include "cache/cache_schema.h"
 #include "platform/cache_folder.h"
 
 namespace morvalin {
 
 namespace {
 
-// Raised whenever what a row means changes (2: prefix values are a fast hash
-// of the first bytes); a file of another version is set aside.
-constexpr int kSchemaVersion = 2;
-// "MRVC": marks the file as ours, so a stranger's database left under our
-// name is set aside rather than written into.
-constexpr int kApplicationId = 0x4D525643;
 constexpr int64_t kNsPerDay = 86'400'000'000'000;
-
-// Digests and sizes are small, sqlite files grow in pages: the write-ahead
-// log is cut back to this after each checkpoint, so a large first run
-// leaves no log of its size behind.
-constexpr int64_t kLogSizeLimit = 4 << 20;
 
 // A run looks up the stamps of a device from one read of all of them, which
 // costs a fraction of a lookup per stamp; past this many (about 100 MB held)
 // each file is looked up on its own.
 constexpr int64_t kMaxStampsHeld = 1'000'000;
 
-constexpr const char* kSchema =
-    "CREATE TABLE content(digest BLOB PRIMARY KEY NOT NULL, size INTEGER NOT NULL,"
-    " prefix INTEGER NOT NULL, met INTEGER NOT NULL, checked INTEGER NOT NULL) WITHOUT ROWID;"
-    "CREATE TABLE stamp(device INTEGER NOT NULL, inode INTEGER NOT NULL, size INTEGER NOT NULL,"
-    " modified INTEGER NOT NULL, changed INTEGER NOT NULL, digest BLOB NOT NULL,"
-    " met INTEGER NOT NULL, checked INTEGER NOT NULL, PRIMARY KEY(device, inode)) WITHOUT ROWID;"
-    "CREATE TABLE state(name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;";
-
-// A check value over a row's fields (FNV-1a, 32 bits). SQLite notices a
-// damaged page structure, not a changed byte inside a row; a row whose
-// check does not match counts as damage, so such a byte cannot turn into a
-// wrong digest.
-class RowCheck {
- public:
-  RowCheck& Add(uint64_t value) {
-    for (int i = 0; i < 8; ++i) Byte(static_cast<uint8_t>(value >> (8 * i)));
-    return *this;
-  }
-  RowCheck& Add(const DigestBytes& bytes) {
-    for (const uint8_t b : bytes) Byte(b);
-    return *this;
-  }
-  int64_t Value() const { return hash_; }
-
- private:
-  void Byte(uint8_t b) { hash_ = (hash_ ^ b) * 16777619u; }
-  uint32_t hash_ = 2166136261u;
-};
-
-int64_t ContentCheck(const DigestBytes& digest, const ContentFacts& facts) {
-  return RowCheck().Add(digest).Add(facts.size).Add(facts.prefix).Value();
+const std::string& Schema() {
+  static const std::string schema = std::string("CREATE TABLE content") + kContentColumns +
+                                    "; CREATE TABLE stamp" + kStampColumns +
+                                    "; CREATE TABLE state(name TEXT PRIMARY KEY NOT NULL,"
+                                    " value INTEGER NOT NULL) WITHOUT ROWID;";
+  return schema;
 }
-
-int64_t StampCheck(const FileIdentity& file, const DigestBytes& digest) {
-  return RowCheck()
-      .Add(file.device)
-      .Add(file.inode)
-      .Add(file.size)
-      .Add(static_cast<uint64_t>(file.modifiedNs))
-      .Add(static_cast<uint64_t>(file.statusChangedNs))
-      .Add(digest)
-      .Value();
-}
-
-int64_t Signed(uint64_t value) { return static_cast<int64_t>(value); }
 
 bool ReadDigest(sqlite3_stmt* statement, int column, DigestBytes& digest) {
   if (sqlite3_column_bytes(statement, column) != static_cast<int>(digest.size())) return false;
@@ -100,16 +52,6 @@ class Statement {
   sqlite3_stmt* statement_ = nullptr;
 };
 
-// Runs a statement to its end with fresh bindings; SQLITE_DONE on success.
-int RunToEnd(sqlite3_stmt* statement) {
-  int rc;
-  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-  }
-  sqlite3_reset(statement);
-  sqlite3_clear_bindings(statement);
-  return rc;
-}
-
 }  // namespace
 
 CacheDatabase::CacheDatabase(const std::string& folder, CacheSettings settings)
@@ -125,10 +67,7 @@ CacheDatabase::~CacheDatabase() {
   }
 }
 
-bool CacheDatabase::Usable() const {
-  std::lock_guard lock(mutex_);
-  return usable_;
-}
+bool CacheDatabase::Usable() const { return usable_; }
 
 std::string CacheDatabase::Problem() const {
   std::lock_guard lock(mutex_);
@@ -172,11 +111,18 @@ void CacheDatabase::Open(const std::string& folder) {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, static_cast<int>(settings_.busyTimeout.count()));
+    // The log is left for the next run's writer to copy into the file.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (Setup() && Prepare()) {
       usable_ = true;
+      today_ = Today();
       if (sqlite3_db_readonly(db_, "main") == 1) {
         FailWith("the cache " + path_ + " is read-only: nothing is recorded");
         usable_ = true;
+      } else {
+        writer_ = std::make_unique<CacheWriter>(
+            path_,
+            WriterSettings{settings_.busyTimeout, settings_.maxPages, settings_.keepDays, today_});
       }
       return;
     }
@@ -204,13 +150,9 @@ bool CacheDatabase::Setup() {
                         "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL;"
                         " PRAGMA mmap_size=268435456; PRAGMA cache_size=-32768;",
                         nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) {
-    const std::string limits =
-        "PRAGMA journal_size_limit=" + std::to_string(kLogSizeLimit) +
-        (settings_.maxPages > 0 ? "; PRAGMA max_page_count=" + std::to_string(settings_.maxPages)
-                                : std::string()) +
-        ";";
-    rc = sqlite3_exec(db_, limits.c_str(), nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK && settings_.maxPages > 0) {
+    const std::string limit = "PRAGMA max_page_count=" + std::to_string(settings_.maxPages);
+    rc = sqlite3_exec(db_, limit.c_str(), nullptr, nullptr, nullptr);
   }
   if (rc != SQLITE_OK) {
     Fail(rc, "opening");
@@ -233,7 +175,7 @@ bool CacheDatabase::Setup() {
       return false;
     }
     if (version == 0 && application == 0 && tables == 0) {
-      const std::string create = std::string(kSchema) +
+      const std::string create = Schema() +
                                  "PRAGMA application_id=" + std::to_string(kApplicationId) +
                                  "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
       rc = sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr);
@@ -306,6 +248,9 @@ bool CacheDatabase::Prepare() {
 }
 
 void CacheDatabase::Close() {
+  // The writer's connection goes first: the file may be set aside next.
+  writer_.reset();
+  committing_ = false;
   EndReading();
   sqlite3_finalize(findContent_);
   sqlite3_finalize(findStamp_);
@@ -313,7 +258,8 @@ void CacheDatabase::Close() {
   findContent_ = nullptr;
   findStamp_ = nullptr;
   deviceStamps_ = nullptr;
-  stampsByDevice_.clear();
+  heldCount_ = 0;
+  for (std::unique_ptr<DeviceStamps>& held : held_) held.reset();
   if (db_ != nullptr) sqlite3_close(db_);
   db_ = nullptr;
 }
@@ -338,6 +284,10 @@ void CacheDatabase::FailWith(std::string reason) {
 }
 
 void CacheDatabase::Fail(int code, const char* during) {
+  Fail(code, during, db_ != nullptr ? sqlite3_system_errno(db_) : 0);
+}
+
+void CacheDatabase::Fail(int code, const char* during, int systemError) {
   const std::string where = path_.empty() ? std::string("the cache") : "the cache " + path_;
   switch (code & 0xFF) {
     case SQLITE_CORRUPT:
@@ -360,9 +310,9 @@ void CacheDatabase::Fail(int code, const char* during) {
     default: {
       std::string reason =
           where + ": " + std::string(during) + " failed (" + sqlite3_errstr(code) + ")";
-      if (db_ != nullptr && sqlite3_system_errno(db_) != 0) {
+      if (systemError != 0) {
         reason.pop_back();
-        reason += ", " + std::string(std::strerror(sqlite3_system_errno(db_))) + ")";
+        reason += ", " + std::string(std::strerror(systemError)) + ")";
       }
       FailWith(std::move(reason));
     }
@@ -385,7 +335,7 @@ std::optional<ContentFacts> CacheDatabase::FindContent(std::string_view digest) 
       Fail(SQLITE_CORRUPT, "reading");
     } else {
       found = facts;
-      if (met < Today()) metContents_.push_back(*key);
+      if (met < today_) metContents_.push_back(*key);
     }
   } else if (rc != SQLITE_DONE) {
     Fail(rc, "reading");
@@ -396,23 +346,32 @@ std::optional<ContentFacts> CacheDatabase::FindContent(std::string_view digest) 
 }
 
 std::optional<std::string> CacheDatabase::FindDigest(const FileIdentity& file) {
-  std::lock_guard lock(mutex_);
-  if (!usable_ || !BeginReading()) return std::nullopt;
-  std::optional<KnownStamp> stored;
-  if (DeviceStamps* held = StampsOf(file.device); held != nullptr && held->complete) {
-    const auto found = held->byInode.find(file.inode);
-    if (found != held->byInode.end()) stored = found->second;
-  } else if (usable_) {
-    stored = QueryStamp(file);
+  if (!usable_) return std::nullopt;
+  const DeviceStamps* held = HeldStamps(file.device);
+  if (held == nullptr) {
+    std::lock_guard lock(mutex_);
+    if (!usable_ || !BeginReading()) return std::nullopt;
+    held = StampsOf(file.device);
+    if (held == nullptr && usable_) return QueryDigest(file);
   }
-  if (!stored || !usable_) return std::nullopt;
-  if (!stored->intact) {
+  if (held == nullptr || !usable_) return std::nullopt;
+  if (!held->complete) {
+    std::lock_guard lock(mutex_);
+    return QueryDigest(file);
+  }
+  const auto found = held->byInode.find(file.inode);
+  if (found == held->byInode.end()) return std::nullopt;
+  const KnownStamp& stored = found->second;
+  if (!stored.intact) {
+    std::lock_guard lock(mutex_);
     Fail(SQLITE_CORRUPT, "reading");
     return std::nullopt;
   }
-  if (!(stored->file == file)) return std::nullopt;
-  if (stored->met < Today()) metStamps_.push_back(file);
-  return DigestText(stored->digest);
+  if (!(stored.file == file)) return std::nullopt;
+  if (stored.met < today_ && !stored.metNow.exchange(true, std::memory_order_relaxed)) {
+    held->metCount.fetch_add(1, std::memory_order_relaxed);
+  }
+  return DigestText(stored.digest);
 }
 
 namespace {
@@ -431,20 +390,31 @@ void ReadStamp(sqlite3_stmt* statement, int first, FileIdentity& file, DigestByt
 
 }  // namespace
 
-CacheDatabase::DeviceStamps* CacheDatabase::StampsOf(uint64_t device) {
-  const auto known = stampsByDevice_.find(device);
-  if (known != stampsByDevice_.end()) return &known->second;
-  DeviceStamps& held = stampsByDevice_[device];
+const CacheDatabase::DeviceStamps* CacheDatabase::HeldStamps(uint64_t device) const {
+  const size_t count = heldCount_.load(std::memory_order_acquire);
+  for (size_t i = 0; i < count; ++i) {
+    if (held_[i]->device == device) return held_[i].get();
+  }
+  return nullptr;
+}
+
+const CacheDatabase::DeviceStamps* CacheDatabase::StampsOf(uint64_t device) {
+  // Another thread may have read them while this one waited for the lock.
+  if (const DeviceStamps* known = HeldStamps(device)) return known;
+  const size_t count = heldCount_.load(std::memory_order_relaxed);
+  if (count == held_.size()) return nullptr;
+  auto held = std::make_unique<DeviceStamps>();
+  held->device = device;
   sqlite3_bind_int64(deviceStamps_, 1, Signed(device));
   sqlite3_bind_int64(deviceStamps_, 2, kMaxStampsHeld + 1);
   int rc;
-  int64_t count = 0;
-  while ((rc = sqlite3_step(deviceStamps_)) == SQLITE_ROW && ++count <= kMaxStampsHeld) {
-    KnownStamp stamp{};
+  int64_t rows = 0;
+  while ((rc = sqlite3_step(deviceStamps_)) == SQLITE_ROW && ++rows <= kMaxStampsHeld) {
+    const auto inode = static_cast<uint64_t>(sqlite3_column_int64(deviceStamps_, 0));
+    KnownStamp& stamp = held->byInode[inode];
     stamp.file.device = device;
-    stamp.file.inode = static_cast<uint64_t>(sqlite3_column_int64(deviceStamps_, 0));
+    stamp.file.inode = inode;
     ReadStamp(deviceStamps_, 1, stamp.file, stamp.digest, stamp.met, stamp.intact);
-    held.byInode.emplace(stamp.file.inode, stamp);
   }
   sqlite3_reset(deviceStamps_);
   sqlite3_clear_bindings(deviceStamps_);
@@ -452,33 +422,44 @@ CacheDatabase::DeviceStamps* CacheDatabase::StampsOf(uint64_t device) {
     Fail(rc, "reading");
     return nullptr;
   }
-  held.complete = count <= kMaxStampsHeld;
-  if (!held.complete) held.byInode = {};
-  return &held;
+  held->complete = rows <= kMaxStampsHeld;
+  if (!held->complete) std::unordered_map<uint64_t, KnownStamp>().swap(held->byInode);
+  held_[count] = std::move(held);
+  heldCount_.store(count + 1, std::memory_order_release);
+  return held_[count].get();
 }
 
-std::optional<CacheDatabase::KnownStamp> CacheDatabase::QueryStamp(const FileIdentity& file) {
+std::optional<std::string> CacheDatabase::QueryDigest(const FileIdentity& file) {
+  if (!usable_ || !BeginReading()) return std::nullopt;
+  KnownStamp stored;
+  if (!QueryStamp(file, stored) || !usable_) return std::nullopt;
+  if (!stored.intact) {
+    Fail(SQLITE_CORRUPT, "reading");
+    return std::nullopt;
+  }
+  if (!(stored.file == file)) return std::nullopt;
+  if (stored.met < today_) metStamps_.push_back(file);
+  return DigestText(stored.digest);
+}
+
+bool CacheDatabase::QueryStamp(const FileIdentity& file, KnownStamp& found) {
   sqlite3_bind_int64(findStamp_, 1, Signed(file.device));
   sqlite3_bind_int64(findStamp_, 2, Signed(file.inode));
-  std::optional<KnownStamp> found;
   const int rc = sqlite3_step(findStamp_);
   if (rc == SQLITE_ROW) {
-    KnownStamp stamp{};
-    stamp.file = file;
-    ReadStamp(findStamp_, 0, stamp.file, stamp.digest, stamp.met, stamp.intact);
-    found = stamp;
+    found.file = file;
+    ReadStamp(findStamp_, 0, found.file, found.digest, found.met, found.intact);
   } else if (rc != SQLITE_DONE) {
     Fail(rc, "reading");
   }
   sqlite3_reset(findStamp_);
   sqlite3_clear_bindings(findStamp_);
-  return found;
+  return rc == SQLITE_ROW;
 }
 
 void CacheDatabase::RecordContent(std::string_view digest, const ContentFacts& facts) {
   const std::optional<DigestBytes> key = ParseDigestText(digest);
-  std::lock_guard lock(mutex_);
-  if (usable_ && key) contents_.push_back({*key, facts});
+  if (usable_ && key && writer_) writer_->Add(ContentRow{*key, facts});
 }
 
 void CacheDatabase::RecordDigest(const FileIdentity& file, std::string_view digest) {
@@ -486,8 +467,7 @@ void CacheDatabase::RecordDigest(const FileIdentity& file, std::string_view dige
   // A file changed this recently may change again within its timestamps'
   // resolution and look the same afterwards.
   if (!bytes || Now() - file.statusChangedNs < kRacyNs) return;
-  std::lock_guard lock(mutex_);
-  if (usable_) stamps_.push_back({file, *bytes});
+  if (usable_ && writer_) writer_->Add(StampRow{file, *bytes});
 }
 
 bool CacheDatabase::BeginReading() {
@@ -506,26 +486,43 @@ void CacheDatabase::EndReading() {
   reading_ = false;
 }
 
-bool CacheDatabase::Commit() {
-  std::lock_guard lock(mutex_);
-  EndReading();
-  bool written = false;
-  if (usable_ && sqlite3_db_readonly(db_, "main") != 1) {
-    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-      Fail(rc, "writing");
-    } else if (WritePending() &&
-               (rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr)) == SQLITE_OK) {
-      written = true;
-    } else {
-      if (rc != SQLITE_OK) Fail(rc, "writing");
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+std::vector<FileId> CacheDatabase::TakeMetStamps() {
+  std::vector<FileId> met = std::move(metStamps_);
+  metStamps_.clear();
+  const size_t count = heldCount_.load(std::memory_order_relaxed);
+  for (size_t i = 0; i < count; ++i) {
+    DeviceStamps& held = *held_[i];
+    if (held.metCount.exchange(0, std::memory_order_relaxed) == 0) continue;
+    for (const auto& [inode, stamp] : held.byInode) {
+      if (stamp.metNow.exchange(false, std::memory_order_relaxed)) met.push_back(stamp.file);
     }
   }
-  contents_.clear();
-  stamps_.clear();
+  return met;
+}
+
+void CacheDatabase::StartCommit() {
+  std::lock_guard lock(mutex_);
+  // The writer's transaction may start over the log only once no reader
+  // of this run holds on to it.
+  EndReading();
+  if (!usable_ || !writer_ || committing_) return;
+  writer_->StartCommit(std::move(metContents_), TakeMetStamps());
   metContents_.clear();
-  metStamps_.clear();
+  committing_ = true;
+}
+
+bool CacheDatabase::WaitForCommit() {
+  CacheWriter* writer = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    if (committing_) writer = writer_.get();
+    committing_ = false;
+  }
+  // Waited for without the lock: the writer takes none of ours.
+  const WriteOutcome outcome = writer != nullptr ? writer->FinishCommit() : WriteOutcome{};
+  std::lock_guard lock(mutex_);
+  const bool written = writer != nullptr && outcome.Written();
+  if (writer != nullptr && !written) Fail(outcome.code, outcome.during, outcome.systemError);
   if (damaged_) {
     usable_ = false;
     SetAside();
@@ -534,95 +531,22 @@ bool CacheDatabase::Commit() {
   return written;
 }
 
-bool CacheDatabase::CommitAndClose() {
-  const bool written = Commit();
+bool CacheDatabase::Commit() {
+  StartCommit();
+  return WaitForCommit();
+}
+
+bool CacheDatabase::FinishCommitAndClose() {
+  const bool written = WaitForCommit();
   std::lock_guard lock(mutex_);
   usable_ = false;
   Close();
   return written;
 }
 
-bool CacheDatabase::WritePending() {
-  int rc = SQLITE_OK;
-  const int64_t today = Today();
-  const auto failed = [&](int code) {
-    Fail(code, "writing");
-    return false;
-  };
-  // Rows in key order fill the tables' pages one after another instead of
-  // jumping about the whole file.
-  std::sort(contents_.begin(), contents_.end(),
-            [](const ContentRow& a, const ContentRow& b) { return a.digest < b.digest; });
-  std::sort(stamps_.begin(), stamps_.end(), [](const StampRow& a, const StampRow& b) {
-    return std::pair(Signed(a.file.device), Signed(a.file.inode)) <
-           std::pair(Signed(b.file.device), Signed(b.file.inode));
-  });
-  {
-    Statement insert(db_, "INSERT OR REPLACE INTO content VALUES(?,?,?,?,?)", rc);
-    if (rc != SQLITE_OK) return failed(rc);
-    for (const ContentRow& row : contents_) {
-      sqlite3_bind_blob(insert.get(), 1, row.digest.data(), 16, SQLITE_STATIC);
-      sqlite3_bind_int64(insert.get(), 2, Signed(row.facts.size));
-      sqlite3_bind_int64(insert.get(), 3, Signed(row.facts.prefix));
-      sqlite3_bind_int64(insert.get(), 4, today);
-      sqlite3_bind_int64(insert.get(), 5, ContentCheck(row.digest, row.facts));
-      if ((rc = RunToEnd(insert.get())) != SQLITE_DONE) return failed(rc);
-    }
-  }
-  {
-    Statement insert(db_, "INSERT OR REPLACE INTO stamp VALUES(?,?,?,?,?,?,?,?)", rc);
-    if (rc != SQLITE_OK) return failed(rc);
-    for (const StampRow& row : stamps_) {
-      sqlite3_bind_int64(insert.get(), 1, Signed(row.file.device));
-      sqlite3_bind_int64(insert.get(), 2, Signed(row.file.inode));
-      sqlite3_bind_int64(insert.get(), 3, Signed(row.file.size));
-      sqlite3_bind_int64(insert.get(), 4, row.file.modifiedNs);
-      sqlite3_bind_int64(insert.get(), 5, row.file.statusChangedNs);
-      sqlite3_bind_blob(insert.get(), 6, row.digest.data(), 16, SQLITE_STATIC);
-      sqlite3_bind_int64(insert.get(), 7, today);
-      sqlite3_bind_int64(insert.get(), 8, StampCheck(row.file, row.digest));
-      if ((rc = RunToEnd(insert.get())) != SQLITE_DONE) return failed(rc);
-    }
-  }
-  {
-    Statement touch(db_, "UPDATE content SET met=?1 WHERE digest=?2 AND met<?1", rc);
-    if (rc != SQLITE_OK) return failed(rc);
-    for (const DigestBytes& digest : metContents_) {
-      sqlite3_bind_int64(touch.get(), 1, today);
-      sqlite3_bind_blob(touch.get(), 2, digest.data(), 16, SQLITE_STATIC);
-      if ((rc = RunToEnd(touch.get())) != SQLITE_DONE) return failed(rc);
-    }
-  }
-  {
-    Statement touch(db_, "UPDATE stamp SET met=?1 WHERE device=?2 AND inode=?3 AND met<?1", rc);
-    if (rc != SQLITE_OK) return failed(rc);
-    for (const auto& [device, inode] : metStamps_) {
-      sqlite3_bind_int64(touch.get(), 1, today);
-      sqlite3_bind_int64(touch.get(), 2, Signed(device));
-      sqlite3_bind_int64(touch.get(), 3, Signed(inode));
-      if ((rc = RunToEnd(touch.get())) != SQLITE_DONE) return failed(rc);
-    }
-  }
-  // Dropping what was not met for keepDays scans both tables, so it is
-  // done at most once a day.
-  int64_t prunedOn = -1;
-  {
-    Statement query(db_, "SELECT value FROM state WHERE name='pruned'", rc);
-    if (rc != SQLITE_OK) return failed(rc);
-    rc = sqlite3_step(query.get());
-    if (rc == SQLITE_ROW) prunedOn = sqlite3_column_int64(query.get(), 0);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failed(rc);
-  }
-  if (prunedOn < today) {
-    const std::string oldest = std::to_string(today - settings_.keepDays);
-    const std::string prune =
-        "DELETE FROM content WHERE met<" + oldest + "; DELETE FROM stamp WHERE met<" + oldest +
-        "; INSERT OR REPLACE INTO state VALUES('pruned'," + std::to_string(today) + ");";
-    if ((rc = sqlite3_exec(db_, prune.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) {
-      return failed(rc);
-    }
-  }
-  return true;
+bool CacheDatabase::CommitAndClose() {
+  StartCommit();
+  return FinishCommitAndClose();
 }
 
 }  // namespace morvalin

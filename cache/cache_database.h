@@ -5,6 +5,8 @@
 // says once why, so the command reads every file as it would without it.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -16,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cache/cache_writer.h"
 #include "cache/content_facts.h"
 #include "platform/file_identity.h"
 
@@ -76,33 +79,35 @@ class CacheDatabase {
   // Writes what was recorded and met in one transaction and drops what was
   // not met for keepDays. False (with Problem set) when it could not.
   bool Commit();
-  // Commit, then lets go of the file (copying the log back, which syncs),
-  // so that this can be done while the command goes on with other work;
-  // nothing is found or recorded afterwards.
+  // Commit in two halves, so that the command goes on with other work
+  // while the writer's thread writes: no lookups may run from StartCommit
+  // on. FinishCommitAndClose then lets go of the file; nothing is found or
+  // recorded afterwards.
+  void StartCommit();
+  bool FinishCommitAndClose();
   bool CommitAndClose();
 
  private:
-  struct StampRow {
-    FileIdentity file;
-    DigestBytes digest;
-  };
-  struct ContentRow {
-    DigestBytes digest;
-    ContentFacts facts;
-  };
-  // A stamp as read, by inode, with whether its check matched.
+  // A stamp as read, by inode, with whether its check matched. `metNow` is
+  // set by the lookup that finds an entry last met before today.
   struct KnownStamp {
     FileIdentity file;
-    DigestBytes digest;
-    int64_t met;
-    bool intact;
+    DigestBytes digest{};
+    int64_t met = 0;
+    bool intact = false;
+    mutable std::atomic<bool> metNow{false};
   };
-  // The stamps of one device, read at once; `complete` false when the
-  // device had too many to hold, and each file is asked for on its own.
+  // The stamps of one device, read at once and not changed afterwards, so
+  // the reading threads look them up without a lock; `complete` false when
+  // the device had too many to hold, and each file is asked for on its own.
   struct DeviceStamps {
+    uint64_t device = 0;
     std::unordered_map<uint64_t, KnownStamp> byInode;
     bool complete = false;
+    mutable std::atomic<int64_t> metCount{0};
   };
+  // Devices whose stamps are held; a run meets one or two.
+  static constexpr size_t kDevicesHeld = 8;
 
   void Open(const std::string& folder);
   bool Setup();
@@ -113,12 +118,19 @@ class CacheDatabase {
   // Notes why the cache stops being used (the first reason wins) from
   // SQLite's result code.
   void Fail(int code, const char* during);
+  void Fail(int code, const char* during, int systemError);
   void FailWith(std::string reason);
   int64_t Now() const;
   int64_t Today() const;
-  bool WritePending();
-  DeviceStamps* StampsOf(uint64_t device);
-  std::optional<KnownStamp> QueryStamp(const FileIdentity& file);
+  bool WaitForCommit();
+  // The stamps held for `device`, without a lock; nothing when not read yet.
+  const DeviceStamps* HeldStamps(uint64_t device) const;
+  // Reads them, under the lock; nothing when they cannot be held.
+  const DeviceStamps* StampsOf(uint64_t device);
+  // Asks for one file's stamp, under the lock, and judges it.
+  std::optional<std::string> QueryDigest(const FileIdentity& file);
+  bool QueryStamp(const FileIdentity& file, KnownStamp& found);
+  std::vector<FileId> TakeMetStamps();
   // The command's lookups share one read transaction: each statement of
   // its own would take and drop the file's locks every time.
   bool BeginReading();
@@ -131,15 +143,19 @@ class CacheDatabase {
   sqlite3_stmt* findContent_ = nullptr;
   sqlite3_stmt* findStamp_ = nullptr;
   sqlite3_stmt* deviceStamps_ = nullptr;
-  std::unordered_map<uint64_t, DeviceStamps> stampsByDevice_;
-  bool usable_ = false;
+  // Held stamps: filled under the lock, published through heldCount_.
+  std::array<std::unique_ptr<DeviceStamps>, kDevicesHeld> held_;
+  std::atomic<size_t> heldCount_{0};
+  std::atomic<bool> usable_{false};
+  int64_t today_ = 0;
+  // Writes beside the run; none when the file cannot be written.
+  std::unique_ptr<CacheWriter> writer_;
+  bool committing_ = false;
   bool damaged_ = false;
   // The last failure was another instance holding the file.
   bool busy_ = false;
   bool reading_ = false;
   std::string problem_;
-  std::vector<ContentRow> contents_;
-  std::vector<StampRow> stamps_;
   std::vector<DigestBytes> metContents_;
   std::vector<FileId> metStamps_;
 };

@@ -7,20 +7,27 @@ FileDigests::FileDigests(CacheDatabase& cache, TrustOf trustOf)
         return file.StatValuesTellContent();
       })) {}
 
-bool FileDigests::Trusted(const ReadableFile& file) {
-  const uint64_t device = file.Identity().device;
-  std::lock_guard lock(mutex_);
-  const auto known = trustByDevice_.find(device);
-  if (known != trustByDevice_.end()) return known->second;
-  const bool trusted = trustOf_(file);
-  trustByDevice_.emplace(device, trusted);
-  return trusted;
+const FileDigests::DeviceTrust* FileDigests::Known(uint64_t device) const {
+  const size_t count = knownCount_.load(std::memory_order_acquire);
+  for (size_t i = 0; i < count; ++i) {
+    if (known_[i].device == device) return &known_[i];
+  }
+  return nullptr;
 }
 
-bool FileDigests::KnownTrusted(uint64_t device) {
+bool FileDigests::Trusted(const ReadableFile& file) {
+  const uint64_t device = file.Identity().device;
+  if (const DeviceTrust* known = Known(device)) return known->trusted;
   std::lock_guard lock(mutex_);
-  const auto known = trustByDevice_.find(device);
-  return known != trustByDevice_.end() && known->second;
+  if (const DeviceTrust* known = Known(device)) return known->trusted;
+  // Past as many devices as are kept, each file is asked: still right.
+  const bool trusted = trustOf_(file);
+  const size_t count = knownCount_.load(std::memory_order_relaxed);
+  if (count < known_.size()) {
+    known_[count] = {device, trusted};
+    knownCount_.store(count + 1, std::memory_order_release);
+  }
+  return trusted;
 }
 
 std::optional<std::string> FileDigests::Find(const ReadableFile& file) {
@@ -33,7 +40,9 @@ void FileDigests::Record(const FileIdentity& file, std::string_view digest,
   if (!cache_.Usable()) return;
   // What a content is stays true wherever it was read.
   if (prefix) cache_.RecordContent(digest, {file.size, *prefix});
-  if (KnownTrusted(file.device)) cache_.RecordDigest(file, digest);
+  if (const DeviceTrust* known = Known(file.device); known != nullptr && known->trusted) {
+    cache_.RecordDigest(file, digest);
+  }
 }
 
 }  // namespace morvalin

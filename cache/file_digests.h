@@ -2,9 +2,10 @@
 // full read teaches the cache.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,14 +39,23 @@ class FileDigests {
   void Record(const FileIdentity& file, std::string_view digest, std::optional<uint64_t> prefix);
 
  private:
-  // Asked once per device: one device is one file system.
+  // Asked once per device: one device is one file system. The answers
+  // are kept where the reading threads look without a lock.
+  struct DeviceTrust {
+    uint64_t device = 0;
+    bool trusted = false;
+  };
+  static constexpr size_t kDevicesKept = 16;
+
   bool Trusted(const ReadableFile& file);
-  bool KnownTrusted(uint64_t device);
+  // What was found for `device`; nothing when it was not asked yet.
+  const DeviceTrust* Known(uint64_t device) const;
 
   CacheDatabase& cache_;
   TrustOf trustOf_;
   std::mutex mutex_;
-  std::map<uint64_t, bool> trustByDevice_;
+  std::array<DeviceTrust, kDevicesKept> known_{};
+  std::atomic<size_t> knownCount_{0};
 };
 
 }  // namespace morvalin

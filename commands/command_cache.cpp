@@ -1,8 +1,6 @@
 #include "commands/command_cache.h"
 
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "cache/cache_database.h"
 #include "cache/cached_reading.h"
@@ -15,10 +13,7 @@ struct CommandCache::State {
   CacheDatabase database;
   CachedReading reading;
   bool committed = false;
-  // Writes what was learnt, and closes the file, while the command saves
-  // its own; the database takes its own lock, so whatever asks it
-  // meanwhile waits.
-  std::thread writer;
+  bool closed = false;
 };
 
 CommandCache::CommandCache(const DigestSettings& settings) {
@@ -31,7 +26,7 @@ CommandCache::CommandCache(const DigestSettings& settings) {
 CommandCache::~CommandCache() {
   try {
     Commit();
-    if (state_ && state_->writer.joinable()) state_->writer.join();
+    if (state_ && !state_->closed) state_->database.FinishCommitAndClose();
   } catch (...) {
     // Only an accelerator: nothing of it may stop the command or hide its
     // own error.
@@ -59,16 +54,17 @@ std::string CommandCache::WhyReadingEverything() const {
 void CommandCache::Commit() {
   if (!state_ || state_->committed) return;
   state_->committed = true;
-  try {
-    state_->writer = std::thread([database = &state_->database] { database->CommitAndClose(); });
-  } catch (const std::system_error&) {
-    state_->database.CommitAndClose();
-  }
+  // The cache's writer writes what was learnt while the command saves its
+  // own file.
+  state_->database.StartCommit();
 }
 
 void CommandCache::TellProblem(FrontEnd& ui) {
   if (!state_) return;
-  if (state_->writer.joinable()) state_->writer.join();
+  if (!state_->closed) {
+    state_->closed = true;
+    state_->database.FinishCommitAndClose();
+  }
   const std::string problem = state_->database.Problem();
   if (!problem.empty()) ui.ShowCacheProblem(kCacheProblemPrefix + problem);
 }

@@ -29,14 +29,24 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// A cache holding `count` digests, committed.
+// A cache holding `count` digests, committed, and all of it in the file
+// itself (a run leaves its last transaction in the log; a later one copies
+// it across), so that damage done to the file is damage to what it holds.
 void FillCache(const std::string& folder, int count) {
-  CacheDatabase cache(folder, FixedClock());
-  for (int i = 0; i < count; ++i) {
-    cache.RecordDigest(SomeFile(static_cast<uint64_t>(i)), SomeDigest(static_cast<uint64_t>(i)));
-    cache.RecordContent(SomeDigest(static_cast<uint64_t>(i)), {static_cast<uint64_t>(i), 1});
+  {
+    CacheDatabase cache(folder, FixedClock());
+    for (int i = 0; i < count; ++i) {
+      cache.RecordDigest(SomeFile(static_cast<uint64_t>(i)), SomeDigest(static_cast<uint64_t>(i)));
+      cache.RecordContent(SomeDigest(static_cast<uint64_t>(i)), {static_cast<uint64_t>(i), 1});
+    }
+    ASSERT_TRUE(cache.Commit()) << cache.Problem();
   }
-  ASSERT_TRUE(cache.Commit()) << cache.Problem();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((folder + "/cache.sqlite").c_str(), &db), SQLITE_OK);
+  // Closing the last connection that read the file copies the log across.
+  EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM stamp", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_FALSE(fs::exists(folder + "/cache.sqlite-wal"));
 }
 
 // Damaged files of several kinds: each is set aside, a new cache starts at

@@ -1,0 +1,353 @@
+#include "cache/cache_writer.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+namespace morvalin {
+
+namespace {
+
+// Rows are staged in batches of this many, so the reading threads' work is
+// not cut into by a wake-up for every file.
+constexpr size_t kBatchRows = 512;
+
+// Digests and sizes are small, sqlite files grow in pages: the write-ahead
+// log is cut back to this whenever it starts over, so a large first run
+// leaves no log of its size behind.
+constexpr int64_t kLogSizeLimit = 4 << 20;
+// A run leaves its transaction in the log for the next run to copy into the
+// file in the background; should that keep failing (other instances always
+// reading), the run that finds the log past this many pages copies it
+// itself, so the log stays bounded.
+constexpr int kLogCheckpointPages = 16384;
+constexpr off_t kLogCopyMinBytes = 64 << 10;
+
+int Exec(sqlite3* db, const std::string& sql) {
+  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+// Runs a statement to its end with fresh bindings; SQLITE_DONE on success.
+int RunToEnd(sqlite3_stmt* statement) {
+  int rc;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+  }
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  return rc;
+}
+
+}  // namespace
+
+CacheWriter::CacheWriter(std::string path, WriterSettings settings)
+    : path_(std::move(path)), settings_(settings) {
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    // Without a thread of its own it does the same work when committing.
+  }
+}
+
+CacheWriter::~CacheWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+  Close();
+}
+
+void CacheWriter::Add(const ContentRow& row) {
+  std::unique_lock lock(mutex_);
+  pending_.contents.push_back(row);
+  if (pending_.contents.size() % kBatchRows == 0) {
+    lock.unlock();
+    wake_.notify_one();
+  }
+}
+
+void CacheWriter::Add(const StampRow& row) {
+  std::unique_lock lock(mutex_);
+  pending_.stamps.push_back(row);
+  if (pending_.stamps.size() % kBatchRows == 0) {
+    lock.unlock();
+    wake_.notify_one();
+  }
+}
+
+void CacheWriter::StartCommit(std::vector<DigestBytes> metContents, std::vector<FileId> metStamps) {
+  {
+    std::lock_guard lock(mutex_);
+    metContents_ = std::move(metContents);
+    metStamps_ = std::move(metStamps);
+    commitAsked_ = true;
+    commitDone_ = false;
+  }
+  wake_.notify_one();
+}
+
+WriteOutcome CacheWriter::FinishCommit() {
+  std::unique_lock lock(mutex_);
+  if (!thread_.joinable()) {
+    // No thread: the caller does the thread's work.
+    while (commitAsked_ && Step(lock)) {
+    }
+  }
+  done_.wait(lock, [this] { return commitDone_ || !commitAsked_; });
+  commitDone_ = false;
+  return outcome_;
+}
+
+void CacheWriter::Run() {
+  std::unique_lock lock(mutex_);
+  while (Step(lock)) {
+    wake_.wait(lock, [this] {
+      return stopping_ || commitAsked_ || pending_.contents.size() >= kBatchRows ||
+             pending_.stamps.size() >= kBatchRows;
+    });
+  }
+}
+
+bool CacheWriter::Step(std::unique_lock<std::mutex>& lock) {
+  Batch batch = std::exchange(pending_, {});
+  const bool commit = commitAsked_;
+  std::vector<DigestBytes> metContents;
+  std::vector<FileId> metStamps;
+  if (commit) {
+    metContents = std::move(metContents_);
+    metStamps = std::move(metStamps_);
+  }
+  const bool stopping = stopping_;
+  lock.unlock();
+  // Opened on the first pass: the command goes on meanwhile.
+  if (db_ == nullptr && failure_.Written()) {
+    if (const int rc = Open(); rc != SQLITE_OK) {
+      failure_.code = rc;
+      failure_.during = "opening";
+      failure_.systemError = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
+      Close();
+    } else {
+      CopyLogIntoFile();
+    }
+  }
+  if (!stopping && failure_.Written()) {
+    if (const int rc = Stage(batch); rc != SQLITE_OK) {
+      failure_.code = rc;
+      failure_.systemError = sqlite3_system_errno(db_);
+    }
+  }
+  WriteOutcome outcome;
+  if (commit && !stopping) outcome = Write(metContents, metStamps);
+  lock.lock();
+  if (commit) {
+    outcome_ = outcome;
+    commitAsked_ = false;
+    commitDone_ = true;
+    done_.notify_all();
+  }
+  return !stopping_;
+}
+
+int CacheWriter::Open() {
+  int rc =
+      sqlite3_open_v2(path_.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, static_cast<int>(settings_.busyTimeout.count()));
+  // Closing leaves the log for the next run to copy into the file, beside
+  // its own work: the copy syncs twice, which a run should not wait for at
+  // its end.
+  if ((rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr)) != SQLITE_OK) {
+    return rc;
+  }
+  // A commit may be lost with the system, the file may not be damaged by
+  // that: the log is synced before any of it is copied into the file.
+  std::string pragmas =
+      "PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;"
+      " PRAGMA cache_size=-32768; PRAGMA journal_size_limit=" +
+      std::to_string(kLogSizeLimit) +
+      "; PRAGMA wal_autocheckpoint=" + std::to_string(kLogCheckpointPages) + ";";
+  if (settings_.maxPages > 0) {
+    pragmas += " PRAGMA max_page_count=" + std::to_string(settings_.maxPages) + ";";
+  }
+  if ((rc = Exec(db_, pragmas)) != SQLITE_OK) return rc;
+  const std::string staging = std::string("CREATE TABLE temp.fresh_content") + kContentColumns +
+                              "; CREATE TABLE temp.fresh_stamp" + kStampColumns + ";";
+  // A staging batch that fails is never written, so it needs no undoing.
+  if ((rc = Exec(db_, staging + " PRAGMA temp.journal_mode=OFF;")) != SQLITE_OK) return rc;
+  rc = sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO temp.fresh_content VALUES(?,?,?,?,?)", -1,
+                          SQLITE_PREPARE_PERSISTENT, &stageContent_, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  return sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO temp.fresh_stamp VALUES(?,?,?,?,?,?,?,?)",
+                            -1, SQLITE_PREPARE_PERSISTENT, &stageStamp_, nullptr);
+}
+
+void CacheWriter::CopyLogIntoFile() {
+  // Copies only what no reader still needs, waits for no one: what is left
+  // is copied by a later run. An error here only leaves the log longer. A
+  // log of a few pages (a file just made) is left to grow: the copy would
+  // cost two syncs for nothing.
+  struct stat log {};
+  if (stat((path_ + "-wal").c_str(), &log) == 0 && log.st_size >= kLogCopyMinBytes) {
+    int logPages = 0;
+    int copiedPages = 0;
+    const int rc =
+        sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logPages, &copiedPages);
+    logCopied_ = rc == SQLITE_OK && logPages > 0 && copiedPages == logPages;
+  }
+  // Dropping old entries scans both tables, so it is done at most once a
+  // day; a run that has nothing else to write need not take the write lock
+  // on the day's later runs.
+  sqlite3_stmt* query = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT value FROM main.state WHERE name='pruned'", -1, &query,
+                         nullptr) == SQLITE_OK &&
+      sqlite3_step(query) == SQLITE_ROW) {
+    prunedOn_ = sqlite3_column_int64(query, 0);
+  }
+  sqlite3_finalize(query);
+}
+
+int CacheWriter::Stage(const Batch& batch) {
+  if (batch.contents.empty() && batch.stamps.empty()) return SQLITE_OK;
+  // The staging tables are this connection's alone, in memory: no lock on
+  // the cache file is taken.
+  int rc = Exec(db_, "BEGIN");
+  if (rc != SQLITE_OK) return rc;
+  for (size_t i = 0; rc == SQLITE_OK && i < batch.contents.size(); ++i) {
+    const ContentRow& row = batch.contents[i];
+    sqlite3_bind_blob(stageContent_, 1, row.digest.data(), 16, SQLITE_STATIC);
+    sqlite3_bind_int64(stageContent_, 2, Signed(row.facts.size));
+    sqlite3_bind_int64(stageContent_, 3, Signed(row.facts.prefix));
+    sqlite3_bind_int64(stageContent_, 4, settings_.today);
+    sqlite3_bind_int64(stageContent_, 5, ContentCheck(row.digest, row.facts));
+    if ((rc = RunToEnd(stageContent_)) == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  for (size_t i = 0; rc == SQLITE_OK && i < batch.stamps.size(); ++i) {
+    const StampRow& row = batch.stamps[i];
+    sqlite3_bind_int64(stageStamp_, 1, Signed(row.file.device));
+    sqlite3_bind_int64(stageStamp_, 2, Signed(row.file.inode));
+    sqlite3_bind_int64(stageStamp_, 3, Signed(row.file.size));
+    sqlite3_bind_int64(stageStamp_, 4, row.file.modifiedNs);
+    sqlite3_bind_int64(stageStamp_, 5, row.file.statusChangedNs);
+    sqlite3_bind_blob(stageStamp_, 6, row.digest.data(), 16, SQLITE_STATIC);
+    sqlite3_bind_int64(stageStamp_, 7, settings_.today);
+    sqlite3_bind_int64(stageStamp_, 8, StampCheck(row.file, row.digest));
+    if ((rc = RunToEnd(stageStamp_)) == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
+  if (rc != SQLITE_OK) {
+    Exec(db_, "ROLLBACK");
+    return rc;
+  }
+  staged_ += static_cast<int64_t>(batch.contents.size() + batch.stamps.size());
+  return SQLITE_OK;
+}
+
+WriteOutcome CacheWriter::Write(const std::vector<DigestBytes>& metContents,
+                                const std::vector<FileId>& metStamps) {
+  if (!failure_.Written()) return failure_;
+  WriteOutcome outcome;
+  if (staged_ == 0 && metContents.empty() && metStamps.empty() && prunedOn_ >= settings_.today) {
+    // Nothing to write. A log copied in full is cut to nothing now that
+    // no reader of this run needs it, so the next run need not read it
+    // through on opening; only when no one else holds it.
+    if (logCopied_) {
+      sqlite3_busy_timeout(db_, 0);
+      sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+      sqlite3_busy_timeout(db_, static_cast<int>(settings_.busyTimeout.count()));
+      logCopied_ = false;
+    }
+    return outcome;
+  }
+  int rc = Exec(db_, "BEGIN IMMEDIATE");
+  if (rc == SQLITE_OK) {
+    rc = WriteRows(metContents, metStamps);
+    if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
+    if (rc != SQLITE_OK) {
+      outcome.systemError = sqlite3_system_errno(db_);
+      Exec(db_, "ROLLBACK");
+    } else {
+      prunedOn_ = settings_.today;
+    }
+  } else {
+    outcome.systemError = sqlite3_system_errno(db_);
+  }
+  outcome.code = rc;
+  // Written or not, what was staged is done with.
+  Exec(db_, "DELETE FROM temp.fresh_content; DELETE FROM temp.fresh_stamp;");
+  staged_ = 0;
+  logCopied_ = false;
+  return outcome;
+}
+
+int CacheWriter::WriteRows(const std::vector<DigestBytes>& metContents,
+                           const std::vector<FileId>& metStamps) {
+  const int64_t today = settings_.today;
+  int rc = SQLITE_OK;
+  // Dropped first: the run's own rows are met today, and the tables to scan
+  // are smaller.
+  int64_t prunedOn = -1;
+  {
+    sqlite3_stmt* query = nullptr;
+    rc = sqlite3_prepare_v2(db_, "SELECT value FROM main.state WHERE name='pruned'", -1, &query,
+                            nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(query);
+      if (rc == SQLITE_ROW) prunedOn = sqlite3_column_int64(query, 0);
+      rc = rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+    sqlite3_finalize(query);
+    if (rc != SQLITE_OK) return rc;
+  }
+  if (prunedOn < today) {
+    const std::string oldest = std::to_string(today - settings_.keepDays);
+    rc = Exec(db_, "DELETE FROM main.content WHERE met<" + oldest +
+                       "; DELETE FROM main.stamp WHERE met<" + oldest +
+                       "; INSERT OR REPLACE INTO main.state VALUES('pruned'," +
+                       std::to_string(today) + ");");
+    if (rc != SQLITE_OK) return rc;
+  }
+  // Whole rows, in key order: into an empty table SQLite copies them as
+  // they are and appends.
+  rc = Exec(db_,
+            "INSERT OR REPLACE INTO main.content SELECT * FROM temp.fresh_content;"
+            " INSERT OR REPLACE INTO main.stamp SELECT * FROM temp.fresh_stamp;");
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_stmt* touch = nullptr;
+  rc = sqlite3_prepare_v2(db_, "UPDATE main.content SET met=?1 WHERE digest=?2 AND met<?1", -1,
+                          &touch, nullptr);
+  for (size_t i = 0; rc == SQLITE_OK && i < metContents.size(); ++i) {
+    sqlite3_bind_int64(touch, 1, today);
+    sqlite3_bind_blob(touch, 2, metContents[i].data(), 16, SQLITE_STATIC);
+    if ((rc = RunToEnd(touch)) == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  sqlite3_finalize(touch);
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_prepare_v2(db_,
+                          "UPDATE main.stamp SET met=?1 WHERE device=?2 AND inode=?3 AND met<?1",
+                          -1, &touch, nullptr);
+  for (size_t i = 0; rc == SQLITE_OK && i < metStamps.size(); ++i) {
+    sqlite3_bind_int64(touch, 1, today);
+    sqlite3_bind_int64(touch, 2, Signed(metStamps[i].device));
+    sqlite3_bind_int64(touch, 3, Signed(metStamps[i].inode));
+    if ((rc = RunToEnd(touch)) == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  sqlite3_finalize(touch);
+  return rc;
+}
+
+void CacheWriter::Close() {
+  sqlite3_finalize(stageContent_);
+  sqlite3_finalize(stageStamp_);
+  stageContent_ = nullptr;
+  stageStamp_ = nullptr;
+  if (db_ != nullptr) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+}  // namespace morvalin
