@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cache/cache_test_support.h"
@@ -169,6 +170,49 @@ TEST(CacheDatabase, DropsWhatWasNotMetForSixtyDays) {
   EXPECT_TRUE(cache.FindDigest(SomeFile(1)));
   EXPECT_FALSE(cache.FindContent(SomeDigest(2)));
   EXPECT_FALSE(cache.FindDigest(SomeFile(2)));
+}
+
+// The reading threads look up the stamps of a device at once, without a
+// lock: each finds what was recorded, and what they met is kept from being
+// dropped as surely as when one thread looks.
+TEST(CacheDatabase, LookupsFromManyThreadsAtOnce) {
+  TempDir dir;
+  constexpr uint64_t kFiles = 2000;
+  constexpr int kThreads = 8;
+  {
+    CacheDatabase cache(dir.Path(), FixedClock());
+    for (uint64_t n = 0; n < kFiles; ++n) cache.RecordDigest(SomeFile(n), SomeDigest(n));
+    ASSERT_TRUE(cache.Commit()) << cache.Problem();
+  }
+  {
+    // Every thread looks up the files of its share, the even ones only:
+    // the odd ones are not met.
+    CacheDatabase cache(dir.Path(), FixedClock(kTestNow + 30 * kDayNs));
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&cache, &wrong, t] {
+        for (uint64_t n = static_cast<uint64_t>(t) * 2; n < kFiles; n += 2 * kThreads) {
+          if (cache.FindDigest(SomeFile(n)) != SomeDigest(n)) ++wrong[static_cast<size_t>(t)];
+          FileIdentity changed = SomeFile(n);
+          changed.size += 1;
+          if (cache.FindDigest(changed)) ++wrong[static_cast<size_t>(t)];
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[static_cast<size_t>(t)], 0) << t;
+    ASSERT_TRUE(cache.Commit()) << cache.Problem();
+  }
+  CacheDatabase cache(dir.Path(), FixedClock(kTestNow + 61 * kDayNs));
+  EXPECT_TRUE(cache.Commit());
+  int kept = 0;
+  for (uint64_t n = 0; n < kFiles; ++n) {
+    const bool found = cache.FindDigest(SomeFile(n)).has_value();
+    EXPECT_EQ(found, n % 2 == 0) << n;
+    kept += found ? 1 : 0;
+  }
+  EXPECT_EQ(kept, static_cast<int>(kFiles / 2));
 }
 
 // SQLite checks its pages, not the bytes inside a row: a digest changed in

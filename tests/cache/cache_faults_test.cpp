@@ -32,7 +32,7 @@ bool Contains(const std::string& text, const std::string& part) {
 // A cache holding `count` digests, committed, and all of it in the file
 // itself (a run leaves its last transaction in the log; a later one copies
 // it across), so that damage done to the file is damage to what it holds.
-void FillCache(const std::string& folder, int count) {
+void FillCache(const std::string& folder, int count, bool leaveLog = false) {
   {
     CacheDatabase cache(folder, FixedClock());
     for (int i = 0; i < count; ++i) {
@@ -41,6 +41,7 @@ void FillCache(const std::string& folder, int count) {
     }
     ASSERT_TRUE(cache.Commit()) << cache.Problem();
   }
+  if (leaveLog) return;
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((folder + "/cache.sqlite").c_str(), &db), SQLITE_OK);
   // Closing the last connection that read the file copies the log across.
@@ -198,26 +199,34 @@ TEST(CacheFaults, LockedExclusively) {
 
 // A cache the user may not write, as an ordinary user (root writes
 // anything): no exception, nothing kept, the reason told.
+// The last run's log may still be beside the file, which the user may not
+// write either.
 TEST(CacheFaults, ReadOnlyCache) {
-  TempDir dir;
-  const std::string folder = dir.MakeDir("cache");
-  FillCache(folder, 10);
-  testing::OpenToOthers(folder);
-  fs::permissions(folder + "/cache.sqlite", fs::perms::others_read, fs::perm_options::add);
-  const std::optional<std::string> result = testing::RunAsNobody([&] {
+  for (const bool leaveLog : {false, true}) {
+    SCOPED_TRACE(leaveLog ? "with the last run's log" : "all in the file");
+    TempDir dir;
+    const std::string folder = dir.MakeDir("cache");
+    FillCache(folder, 10, leaveLog);
+    testing::OpenToOthers(folder);
+    for (const char* file : {"/cache.sqlite", "/cache.sqlite-wal", "/cache.sqlite-shm"}) {
+      std::error_code missing;
+      fs::permissions(folder + file, fs::perms::others_read, fs::perm_options::add, missing);
+    }
+    const std::optional<std::string> result = testing::RunAsNobody([&] {
+      CacheDatabase cache(folder, FixedClock());
+      const std::optional<std::string> digest = cache.FindDigest(SomeFile(3));
+      if (digest && *digest != SomeDigest(3)) return std::string("wrong digest");
+      cache.RecordDigest(SomeFile(100), SomeDigest(100));
+      const bool written = cache.Commit();
+      return std::string(written ? "written" : "not written") + ": " + cache.Problem();
+    });
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(Contains(*result, "not written: the cache")) << *result;
+    EXPECT_TRUE(Contains(*result, "read-only") || Contains(*result, "unable to open")) << *result;
     CacheDatabase cache(folder, FixedClock());
-    const std::optional<std::string> digest = cache.FindDigest(SomeFile(3));
-    if (digest && *digest != SomeDigest(3)) return std::string("wrong digest");
-    cache.RecordDigest(SomeFile(100), SomeDigest(100));
-    const bool written = cache.Commit();
-    return std::string(written ? "written" : "not written") + ": " + cache.Problem();
-  });
-  ASSERT_TRUE(result);
-  EXPECT_TRUE(Contains(*result, "not written: the cache")) << *result;
-  EXPECT_TRUE(Contains(*result, "read-only") || Contains(*result, "unable to open")) << *result;
-  CacheDatabase cache(folder, FixedClock());
-  EXPECT_FALSE(cache.FindDigest(SomeFile(100)));
-  EXPECT_EQ(cache.FindDigest(SomeFile(3)), SomeDigest(3)) << "the cache is left as it was";
+    EXPECT_FALSE(cache.FindDigest(SomeFile(100)));
+    EXPECT_EQ(cache.FindDigest(SomeFile(3)), SomeDigest(3)) << "the cache is left as it was";
+  }
 }
 
 // A link planted under the cache's name is not followed: what it leads to
