@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/errors.h"
+#include "scan/batch/file_sizes.h"
 
 namespace morvalin {
 
@@ -13,15 +14,10 @@ DigestPipeline::DigestPipeline(const TStringList& files, CommandMonitor& monitor
                                PipelineOptions options, Env& env)
     : files_(files), monitor_(monitor), env_(env), options_(std::move(options)) {
   const auto count = static_cast<size_t>(files.Count());
-  sizes_.reserve(count);
+  // No worker runs yet, so a stop thrown here leaves nothing behind.
+  sizes_ = FileSizesOf(files, monitor_, env_);
   uint64_t total = 0;
-  // One look-up per file, each slow on a distant share: a stop is heeded
-  // between them. No thread runs yet, so throwing leaves nothing behind.
-  for (const std::string& path : files.Lines()) {
-    monitor_.ThrowIfCancelled();
-    sizes_.push_back(env_.FileSizeOrZero(path));
-    total += sizes_.back();
-  }
+  for (const uint64_t size : sizes_) total += size;
   slots_.resize(count);
   monitor_.StartDigesting(count, total);
   try {

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "platform/errors.h"
 #include "platform/real_location.h"
 #include "platform/trash.h"
+#include "scan/batch/file_sizes.h"
 #include "scan/digest/get_file_hash.h"
 #include "scan/search/find_files.h"
 #include "support/trash_home.h"
@@ -196,6 +199,67 @@ TEST_P(DigestPipelineTest, ACancelWhileTheSizesAreTakenStopsBeforeTheRest) {
   EXPECT_THROW(DigestPipeline(files, monitor, Workers(2), env), ECancelled);
   EXPECT_EQ(env.sized, 3);
   EXPECT_EQ(env.opened, 0);
+}
+
+// The sizes are shared out among threads, a few files at a time: each size
+// must land at its own file, across the claims' edges and with one thread
+// or many.
+class SizeFromName final : public EnvWrapper {
+ public:
+  SizeFromName() : EnvWrapper(Env::Default()) {}
+  uint64_t FileSizeOrZero(const std::string& path) override {
+    const int looked = ++sized;
+    if (looked == cancelAt) monitor->RequestCancel();
+    if (looked == failAt) throw std::bad_alloc();
+    return std::stoull(path.substr(path.rfind('/') + 1));
+  }
+  std::atomic<int> sized{0};
+  int cancelAt = 0;
+  int failAt = 0;
+  CommandMonitor* monitor = nullptr;
+};
+
+TStringList NumberedFiles(int count) {
+  TStringList files;
+  for (int i = 0; i < count; ++i) files.Add("/none/" + std::to_string(i * 7 + 1));
+  return files;
+}
+
+TEST(FileSizesOf, EachSizeIsThatOfItsOwnFile) {
+  for (const int count : {0, 1, 63, 64, 65, 1500, 20000}) {
+    SCOPED_TRACE(count);
+    SizeFromName env;
+    CommandMonitor monitor;
+    const std::vector<uint64_t> sizes = FileSizesOf(NumberedFiles(count), monitor, env);
+    ASSERT_EQ(sizes.size(), static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) ASSERT_EQ(sizes[i], static_cast<uint64_t>(i * 7 + 1)) << i;
+    EXPECT_EQ(env.sized, count) << "each file looked up once";
+  }
+}
+
+// A stop ends every thread at its next look-up; a failure in one thread
+// ends the others once it is caught (the throw itself takes a while), and
+// reaches the caller.
+TEST(FileSizesOf, AStopOrAFailureEndsEveryThread) {
+  constexpr int kFiles = 200000;
+  constexpr int kAt = 100;
+  // One look-up in hand per thread may still finish.
+  constexpr int kMostThreads = 16;
+  {
+    SizeFromName env;
+    CommandMonitor monitor;
+    env.monitor = &monitor;
+    env.cancelAt = kAt;
+    EXPECT_THROW(FileSizesOf(NumberedFiles(kFiles), monitor, env), ECancelled);
+    EXPECT_LE(env.sized, kAt + kMostThreads);
+  }
+  {
+    SizeFromName env;
+    CommandMonitor monitor;
+    env.failAt = kAt;
+    EXPECT_THROW(FileSizesOf(NumberedFiles(kFiles), monitor, env), std::bad_alloc);
+    EXPECT_LT(env.sized, kFiles / 2);
+  }
 }
 
 // Every worker stuck on a file the disk does not give (a slow or stalled
