@@ -117,6 +117,8 @@ class TFileStream final : public ReadableFile {
  private:
   // Looks at the file again at the end of a read.
   void CheckUnchangedAtEnd();
+  // Readies the open file for reading, once, before its first read.
+  void PrepareToRead() const;
 
   std::string path_;
   FileHandle fd_ = kNoFileHandle;
@@ -124,6 +126,7 @@ class TFileStream final : public ReadableFile {
   int64_t size_ = 0;
   FileIdentity identity_;
   bool changedWhileRead_ = false;
+  mutable bool preparedToRead_ = false;
 };
 
 // Throws the EFCreateError that replacing the file at `path` would meet

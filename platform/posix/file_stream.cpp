@@ -172,9 +172,18 @@ TFileStream::TFileStream(const std::string& path) : path_(path) {
     fd_ = -1;
     throw EFOpenError(FullPathName(path), failure);
   }
-  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   size_ = info.st_size;
   identity_ = IdentityFrom(info);
+}
+
+void TFileStream::PrepareToRead() const {
+  // Left to the first read: a file whose digest the cache gives is opened
+  // and never read, and these calls cost as much as the open. The file is
+  // a regular one, so O_NONBLOCK, the only status flag set at the open,
+  // goes; the advice widens the system's read-ahead.
+  if (preparedToRead_) return;
+  preparedToRead_ = true;
+  fcntl(fd_, F_SETFL, 0);
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
@@ -198,6 +207,7 @@ void TFileStream::SetPosition(int64_t position) {
 }
 
 size_t TFileStream::Read(void* buffer, size_t count) {
+  PrepareToRead();
   auto* out = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < count) {
@@ -216,6 +226,7 @@ size_t TFileStream::Read(void* buffer, size_t count) {
 }
 
 void TFileStream::WillRead(int64_t offset, int64_t length) const {
+  PrepareToRead();
   if (length > 0) posix_fadvise(fd_, offset, length, POSIX_FADV_WILLNEED);
 }
 
