@@ -35,6 +35,14 @@ class TDirectorySearch {
   TDirectorySearch(const TDirectorySearch&) = delete;
   TDirectorySearch& operator=(const TDirectorySearch&) = delete;
 
+  // Opens `folder` (which ends in the separator) for the listing that the
+  // next FindFirst of that folder starts, and tells its identity as
+  // GetFolderId does: a folder reached again through a link is known before
+  // anything of it is read, and what is listed is the folder identified. A
+  // folder that may be passed through but not listed is still identified;
+  // its FindFirst reports the refusal. Returns 0, or GetFolderId's error.
+  int OpenFolder(const std::string& folder, FileId& id);
+
   // Opens `folder` (which ends in the separator) and delivers the first entry
   // whose name matches `mask` (wildcards * and ?, letter case ignored) and
   // that passes the attribute filter. Returns 0 or an error code; on error
@@ -48,7 +56,12 @@ class TDirectorySearch {
   void Close();
 
  private:
-  void* dir_ = nullptr;  // the open listing: a DIR* on POSIX, a find handle on Windows
+  // The open listing: the folder's reader on POSIX, a find handle on Windows.
+  void* dir_ = nullptr;
+  // POSIX: OpenFolder's folder, opened but not yet listed, or the error its
+  // listing met.
+  bool opened_ = false;
+  int openError_ = 0;
   std::string folder_;
   std::string mask_;
   uint32_t attrMask_ = 0;

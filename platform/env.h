@@ -49,6 +49,7 @@ class Env {
   virtual TrashResult MoveToTrash(const TrashRequest& request) = 0;
   // The folder listing of the texture search.
   virtual int GetFolderId(const std::string& folder, FileId& id) = 0;
+  virtual int OpenFolder(TDirectorySearch& listing, const std::string& folder, FileId& id) = 0;
   virtual int FindFirst(TDirectorySearch& listing, const std::string& folder,
                         const std::string& mask, uint32_t attrMask, TSearchRec& rec) = 0;
   virtual int FindNext(TDirectorySearch& listing, TSearchRec& rec) = 0;
@@ -90,6 +91,9 @@ class EnvWrapper : public Env {
   }
   int GetFolderId(const std::string& folder, FileId& id) override {
     return target_.GetFolderId(folder, id);
+  }
+  int OpenFolder(TDirectorySearch& listing, const std::string& folder, FileId& id) override {
+    return target_.OpenFolder(listing, folder, id);
   }
   int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask,
                 uint32_t attrMask, TSearchRec& rec) override {

@@ -41,6 +41,9 @@ class RealEnv final : public Env {
   int GetFolderId(const std::string& folder, FileId& id) override {
     return morvalin::GetFolderId(folder, id);
   }
+  int OpenFolder(TDirectorySearch& listing, const std::string& folder, FileId& id) override {
+    return listing.OpenFolder(folder, id);
+  }
   int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask,
                 uint32_t attrMask, TSearchRec& rec) override {
     return listing.FindFirst(folder, mask, attrMask, rec);

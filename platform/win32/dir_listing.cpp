@@ -21,6 +21,13 @@ void Deliver(const WIN32_FIND_DATAW& data, TSearchRec& rec) {
 
 }  // namespace
 
+// The find handle is opened by FindFirst itself: only the identity is
+// asked here.
+int TDirectorySearch::OpenFolder(const std::string& folder, FileId& id) {
+  Close();
+  return GetFolderId(folder, id);
+}
+
 int TDirectorySearch::FindFirst(const std::string& folder, const std::string& mask,
                                 uint32_t attrMask, TSearchRec& rec) {
   Close();

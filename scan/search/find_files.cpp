@@ -33,23 +33,23 @@ class Search {
   void Folder(std::string folder) {
     folder = WithTrailingSeparator(std::move(folder));
 
-    // Every real folder is searched once, wherever the links that lead to it
-    // lie, so neither a loop nor a tree of links to the same folders can
-    // make the search repeat itself.
-    FileId id;
-    BeforeStep();
-    if (const int error = env_.GetFolderId(folder, id); error != 0) {
-      PassOver(folder, error);
-      return;
-    }
-    if (!visited_.insert(id).second) return;
-
     // One listing gives both the matching files and the subfolders, in
     // listing order; it is closed before any subfolder is opened, so one
     // listing at most is open at any depth.
     std::vector<std::string> subfolders;
     {
       TDirectorySearch listing;
+      FileId id;
+      BeforeStep();
+      if (const int error = env_.OpenFolder(listing, folder, id); error != 0) {
+        PassOver(folder, error);
+        return;
+      }
+      // Every real folder is searched once, wherever the links that lead to
+      // it lie, so neither a loop nor a tree of links to the same folders
+      // can make the search repeat itself.
+      if (!visited_.insert(id).second) return;
+
       TSearchRec rec;
       BeforeStep();
       int result = env_.FindFirst(listing, folder, "*", kFolderPassMask, rec);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 
 namespace morvalin {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(MatchesMask, Table) {
   struct Case {
@@ -91,6 +94,49 @@ TEST(TDirectorySearch, ErrorsAndClosing) {
   EXPECT_NE(search.FindNext(rec), 0) << "after the end";
   search.Close();
   search.Close();
+}
+
+// A folder with more entries than one read of the system's listing holds:
+// each is delivered once.
+TEST(TDirectorySearch, ListsFoldersLargerThanOneRead) {
+  testing::TempDir dir;
+  std::vector<std::pair<std::string, uint32_t>> expected;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = std::string(60, 'n') + std::to_string(i) + ".dds";
+    dir.WriteFile(name, "");
+    expected.emplace_back(name, faArchive);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ListAll(dir.Path() + "/", "*.dds", kFilePassMask), expected);
+}
+
+// What is listed after OpenFolder is the folder it identified, even when
+// another takes its name in between; a listing of another folder opens that.
+TEST(TDirectorySearch, ListsTheFolderThatOpenFolderIdentified) {
+  testing::TempDir dir;
+  dir.WriteFile("a/old.dds", "");
+  dir.WriteFile("b/b.dds", "");
+  FileId before;
+  ASSERT_EQ(GetFolderId(dir / "a/", before), 0);
+
+  TDirectorySearch search;
+  TSearchRec rec;
+  FileId id;
+  ASSERT_EQ(search.OpenFolder(dir / "a/", id), 0);
+  EXPECT_EQ(id, before);
+  fs::rename(dir / "a", dir / "a-moved");
+  dir.WriteFile("a/new.dds", "");
+  ASSERT_EQ(search.FindFirst(dir / "a/", "*.dds", kFilePassMask, rec), 0);
+  EXPECT_EQ(rec.Name, "old.dds");
+  EXPECT_NE(search.FindNext(rec), 0);
+
+  ASSERT_EQ(search.OpenFolder(dir / "a/", id), 0);
+  ASSERT_EQ(search.FindFirst(dir / "b/", "*.dds", kFilePassMask, rec), 0);
+  EXPECT_EQ(rec.Name, "b.dds");
+
+  dir.WriteFile("file", "");
+  EXPECT_EQ(search.OpenFolder(dir / "missing/", id), ENOENT);
+  EXPECT_EQ(search.OpenFolder(dir / "file/", id), ENOTDIR);
 }
 
 }  // namespace
