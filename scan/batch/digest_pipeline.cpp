@@ -123,10 +123,16 @@ bool DigestPipeline::MayRead() {
 
 void DigestPipeline::BytesRead(size_t count) { monitor_.BytesRead(count); }
 
-FileDigest DigestPipeline::NextFile() {
+void DigestPipeline::TakeReadyResults() {
   std::unique_lock lock(mutex_);
-  if (nextToConsume_ >= slots_.size()) throw Exception("no file left to digest");
-  Slot& slot = slots_[nextToConsume_];
+  // The room of the results handed out since the last call goes back to
+  // the workers at once: one wake-up for them all, not one per file.
+  if (nextToConsume_ < nextToDeliver_) {
+    for (size_t i = nextToConsume_; i < nextToDeliver_; ++i) bytesAhead_ -= sizes_[i];
+    nextToConsume_ = nextToDeliver_;
+    workAvailable_.notify_all();
+  }
+  const Slot& slot = slots_[nextToConsume_];
   // A cancel can come while every worker waits on a slow disk: it wakes this
   // wait, but for one set by a signal handler, which is looked for often.
   while (!slot.ready) {
@@ -137,14 +143,23 @@ FileDigest DigestPipeline::NextFile() {
       resultReady_.wait(lock);
     }
   }
+  // A slot once ready is never written again, so the command reads the run
+  // of ready ones without the lock. A bounded run leaves the workers most
+  // of the room ahead meanwhile.
+  const size_t end = std::min(slots_.size(), nextToConsume_ + kMostResultsAtOnce);
+  readyEnd_ = nextToConsume_ + 1;
+  while (readyEnd_ < end && slots_[readyEnd_].ready) ++readyEnd_;
+}
+
+FileDigest DigestPipeline::NextFile() {
+  if (nextToDeliver_ >= slots_.size()) throw Exception("no file left to digest");
+  if (nextToDeliver_ == readyEnd_) TakeReadyResults();
   monitor_.ThrowIfCancelled();
-  bytesAhead_ -= sizes_[nextToConsume_];
-  ++nextToConsume_;
-  workAvailable_.notify_all();
+  const size_t index = nextToDeliver_++;
+  Slot& slot = slots_[index];
   monitor_.FileDone();
   if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
-  const uint64_t size = sizes_[nextToConsume_ - 1];
-  lock.unlock();
+  const uint64_t size = sizes_[index];
   switch (slot.result.source) {
     case DigestSource::ReadInFull:
       monitor_.FileReadInFull();

@@ -23,6 +23,9 @@
 
 namespace morvalin {
 
+// Results the command takes at a time, with one look under the lock.
+inline constexpr size_t kMostResultsAtOnce = 32;
+
 struct PipelineOptions {
   unsigned workers = 0;  // digest workers; 0: as DigestWorkerCount chooses
   ReadOrder order = ReadOrder::OneFileAfterAnother;
@@ -79,6 +82,9 @@ class DigestPipeline : private DigestJobs {
   bool MayRead() override;
   void BytesRead(size_t count) override;
   ReadShortcuts* Shortcuts() override { return options_.shortcuts; }
+  // Hands back the room of the results delivered so far, waits for the next
+  // one and finds the ready ones after it. ECancelled while it waits.
+  void TakeReadyResults();
   void Stop();
   // On a cancel: wakes the command if it waits for its file.
   void WakeForCancel();
@@ -94,7 +100,11 @@ class DigestPipeline : private DigestJobs {
   std::condition_variable resultReady_;    // the command waits for its file
   std::vector<Slot> slots_;
   size_t nextToTake_ = 0;
-  size_t nextToConsume_ = 0;
+  size_t nextToConsume_ = 0;  // room is held up to here
+  // The command's own: the next result to deliver, and the end of the run
+  // of results known ready (delivered without the lock).
+  size_t nextToDeliver_ = 0;
+  size_t readyEnd_ = 0;
   uint64_t bytesAhead_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
