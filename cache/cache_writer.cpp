@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -13,7 +14,7 @@ namespace {
 
 // Rows are staged in batches of this many, so the reading threads' work is
 // not cut into by a wake-up for every file.
-constexpr size_t kBatchRows = 512;
+constexpr size_t kBatchRows = 128;
 
 // Digests and sizes are small, sqlite files grow in pages: the write-ahead
 // log is cut back to this whenever it starts over, so a large first run
@@ -26,6 +27,9 @@ constexpr int64_t kLogSizeLimit = 4 << 20;
 constexpr int kLogCheckpointPages = 16384;
 constexpr off_t kLogCopyMinBytes = 64 << 10;
 
+// Rows staged by one statement: a statement's own cost, spread over them.
+constexpr size_t kRowsAtOnce = 16;
+
 int Exec(sqlite3* db, const std::string& sql) {
   return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
@@ -37,6 +41,53 @@ int RunToEnd(sqlite3_stmt* statement) {
   }
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
+  return rc;
+}
+
+// "INSERT OR REPLACE INTO table VALUES(?,..),.." for `rows` rows.
+std::string StagingInsert(const char* table, int columns, size_t rows) {
+  std::string row = "(?";
+  for (int i = 1; i < columns; ++i) row += ",?";
+  row += ")";
+  std::string sql = std::string("INSERT OR REPLACE INTO ") + table + " VALUES" + row;
+  for (size_t i = 1; i < rows; ++i) sql += "," + row;
+  return sql;
+}
+
+int BindRow(sqlite3_stmt* statement, int first, const ContentRow& row, int64_t today) {
+  sqlite3_bind_blob(statement, first, row.digest.data(), 16, SQLITE_STATIC);
+  sqlite3_bind_int64(statement, first + 1, Signed(row.facts.size));
+  sqlite3_bind_int64(statement, first + 2, Signed(row.facts.prefix));
+  sqlite3_bind_int64(statement, first + 3, today);
+  sqlite3_bind_int64(statement, first + 4, ContentCheck(row.digest, row.facts));
+  return first + 5;
+}
+
+int BindRow(sqlite3_stmt* statement, int first, const StampRow& row, int64_t today) {
+  sqlite3_bind_int64(statement, first, Signed(row.file.device));
+  sqlite3_bind_int64(statement, first + 1, Signed(row.file.inode));
+  sqlite3_bind_int64(statement, first + 2, Signed(row.file.size));
+  sqlite3_bind_int64(statement, first + 3, row.file.modifiedNs);
+  sqlite3_bind_int64(statement, first + 4, row.file.statusChangedNs);
+  sqlite3_bind_blob(statement, first + 5, row.digest.data(), 16, SQLITE_STATIC);
+  sqlite3_bind_int64(statement, first + 6, today);
+  sqlite3_bind_int64(statement, first + 7, StampCheck(row.file, row.digest));
+  return first + 8;
+}
+
+// Stages `rows` through the statements for one row and for kRowsAtOnce.
+template <typename Row>
+int StageRows(sqlite3_stmt* const (&statements)[2], const std::vector<Row>& rows, int64_t today) {
+  int rc = SQLITE_OK;
+  for (size_t at = 0; rc == SQLITE_OK && at < rows.size();) {
+    const size_t count = rows.size() - at >= kRowsAtOnce ? kRowsAtOnce : 1;
+    sqlite3_stmt* statement = statements[count == 1 ? 0 : 1];
+    int parameter = 1;
+    for (size_t i = 0; i < count; ++i)
+      parameter = BindRow(statement, parameter, rows[at + i], today);
+    if ((rc = RunToEnd(statement)) == SQLITE_DONE) rc = SQLITE_OK;
+    at += count;
+  }
   return rc;
 }
 
@@ -180,11 +231,16 @@ int CacheWriter::Open() {
                               "; CREATE TABLE temp.fresh_stamp" + kStampColumns + ";";
   // A staging batch that fails is never written, so it needs no undoing.
   if ((rc = Exec(db_, staging + " PRAGMA temp.journal_mode=OFF;")) != SQLITE_OK) return rc;
-  rc = sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO temp.fresh_content VALUES(?,?,?,?,?)", -1,
-                          SQLITE_PREPARE_PERSISTENT, &stageContent_, nullptr);
-  if (rc != SQLITE_OK) return rc;
-  return sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO temp.fresh_stamp VALUES(?,?,?,?,?,?,?,?)",
-                            -1, SQLITE_PREPARE_PERSISTENT, &stageStamp_, nullptr);
+  for (int many = 0; many < 2 && rc == SQLITE_OK; ++many) {
+    const size_t rows = many == 1 ? kRowsAtOnce : 1;
+    rc = sqlite3_prepare_v3(db_, StagingInsert("temp.fresh_content", 5, rows).c_str(), -1,
+                            SQLITE_PREPARE_PERSISTENT, &stageContent_[many], nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_prepare_v3(db_, StagingInsert("temp.fresh_stamp", 8, rows).c_str(), -1,
+                              SQLITE_PREPARE_PERSISTENT, &stageStamp_[many], nullptr);
+    }
+  }
+  return rc;
 }
 
 void CacheWriter::CopyLogIntoFile() {
@@ -212,33 +268,22 @@ void CacheWriter::CopyLogIntoFile() {
   sqlite3_finalize(query);
 }
 
-int CacheWriter::Stage(const Batch& batch) {
+int CacheWriter::Stage(Batch& batch) {
   if (batch.contents.empty() && batch.stamps.empty()) return SQLITE_OK;
+  if (const int rc = EmptyStaging(); rc != SQLITE_OK) return rc;
+  // In key order each row goes next to the one before it in the table.
+  std::sort(batch.contents.begin(), batch.contents.end(),
+            [](const ContentRow& a, const ContentRow& b) { return a.digest < b.digest; });
+  std::sort(batch.stamps.begin(), batch.stamps.end(), [](const StampRow& a, const StampRow& b) {
+    return std::pair(Signed(a.file.device), Signed(a.file.inode)) <
+           std::pair(Signed(b.file.device), Signed(b.file.inode));
+  });
   // The staging tables are this connection's alone, in memory: no lock on
   // the cache file is taken.
   int rc = Exec(db_, "BEGIN");
   if (rc != SQLITE_OK) return rc;
-  for (size_t i = 0; rc == SQLITE_OK && i < batch.contents.size(); ++i) {
-    const ContentRow& row = batch.contents[i];
-    sqlite3_bind_blob(stageContent_, 1, row.digest.data(), 16, SQLITE_STATIC);
-    sqlite3_bind_int64(stageContent_, 2, Signed(row.facts.size));
-    sqlite3_bind_int64(stageContent_, 3, Signed(row.facts.prefix));
-    sqlite3_bind_int64(stageContent_, 4, settings_.today);
-    sqlite3_bind_int64(stageContent_, 5, ContentCheck(row.digest, row.facts));
-    if ((rc = RunToEnd(stageContent_)) == SQLITE_DONE) rc = SQLITE_OK;
-  }
-  for (size_t i = 0; rc == SQLITE_OK && i < batch.stamps.size(); ++i) {
-    const StampRow& row = batch.stamps[i];
-    sqlite3_bind_int64(stageStamp_, 1, Signed(row.file.device));
-    sqlite3_bind_int64(stageStamp_, 2, Signed(row.file.inode));
-    sqlite3_bind_int64(stageStamp_, 3, Signed(row.file.size));
-    sqlite3_bind_int64(stageStamp_, 4, row.file.modifiedNs);
-    sqlite3_bind_int64(stageStamp_, 5, row.file.statusChangedNs);
-    sqlite3_bind_blob(stageStamp_, 6, row.digest.data(), 16, SQLITE_STATIC);
-    sqlite3_bind_int64(stageStamp_, 7, settings_.today);
-    sqlite3_bind_int64(stageStamp_, 8, StampCheck(row.file, row.digest));
-    if ((rc = RunToEnd(stageStamp_)) == SQLITE_DONE) rc = SQLITE_OK;
-  }
+  rc = StageRows(stageContent_, batch.contents, settings_.today);
+  if (rc == SQLITE_OK) rc = StageRows(stageStamp_, batch.stamps, settings_.today);
   if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
   if (rc != SQLITE_OK) {
     Exec(db_, "ROLLBACK");
@@ -248,9 +293,17 @@ int CacheWriter::Stage(const Batch& batch) {
   return SQLITE_OK;
 }
 
+int CacheWriter::EmptyStaging() {
+  if (!stagedDone_) return SQLITE_OK;
+  stagedDone_ = false;
+  return Exec(db_, "DELETE FROM temp.fresh_content; DELETE FROM temp.fresh_stamp;");
+}
+
 WriteOutcome CacheWriter::Write(const std::vector<DigestBytes>& metContents,
                                 const std::vector<FileId>& metStamps) {
   if (!failure_.Written()) return failure_;
+  WriteOutcome emptied;
+  if ((emptied.code = EmptyStaging()) != SQLITE_OK) return emptied;
   WriteOutcome outcome;
   if (staged_ == 0 && metContents.empty() && metStamps.empty() && prunedOn_ >= settings_.today) {
     // Nothing to write. A log copied in full is cut to nothing now that
@@ -278,8 +331,9 @@ WriteOutcome CacheWriter::Write(const std::vector<DigestBytes>& metContents,
     outcome.systemError = sqlite3_system_errno(db_);
   }
   outcome.code = rc;
-  // Written or not, what was staged is done with.
-  Exec(db_, "DELETE FROM temp.fresh_content; DELETE FROM temp.fresh_stamp;");
+  // Written or not, what was staged is done with; emptied only when more
+  // is staged, so that a command's last commit does not wait for it.
+  stagedDone_ = true;
   staged_ = 0;
   logCopied_ = false;
   return outcome;
@@ -342,10 +396,14 @@ int CacheWriter::WriteRows(const std::vector<DigestBytes>& metContents,
 }
 
 void CacheWriter::Close() {
-  sqlite3_finalize(stageContent_);
-  sqlite3_finalize(stageStamp_);
-  stageContent_ = nullptr;
-  stageStamp_ = nullptr;
+  for (sqlite3_stmt*& statement : stageContent_) {
+    sqlite3_finalize(statement);
+    statement = nullptr;
+  }
+  for (sqlite3_stmt*& statement : stageStamp_) {
+    sqlite3_finalize(statement);
+    statement = nullptr;
+  }
   if (db_ != nullptr) sqlite3_close(db_);
   db_ = nullptr;
 }

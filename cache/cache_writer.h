@@ -67,7 +67,8 @@ class CacheWriter {
   bool Step(std::unique_lock<std::mutex>& lock);
   int Open();
   void CopyLogIntoFile();
-  int Stage(const Batch& batch);
+  int Stage(Batch& batch);
+  int EmptyStaging();
   WriteOutcome Write(const std::vector<DigestBytes>& metContents,
                      const std::vector<FileId>& metStamps);
   int WriteRows(const std::vector<DigestBytes>& metContents, const std::vector<FileId>& metStamps);
@@ -91,11 +92,14 @@ class CacheWriter {
   // The thread's own (or the caller's, when no thread could be had).
   std::thread thread_;
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* stageContent_ = nullptr;
-  sqlite3_stmt* stageStamp_ = nullptr;
+  // For one row, and for kRowsAtOnce rows.
+  sqlite3_stmt* stageContent_[2] = {};
+  sqlite3_stmt* stageStamp_[2] = {};
   // Why nothing can be written this run (open or staging failed).
   WriteOutcome failure_;
   int64_t staged_ = 0;
+  // The staging tables hold rows of a commit done.
+  bool stagedDone_ = false;
   int64_t prunedOn_ = -1;
   // The log was copied into the file in full before this run wrote.
   bool logCopied_ = false;
