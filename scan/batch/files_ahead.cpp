@@ -81,6 +81,10 @@ bool FilesAhead::JudgePrefix(FileToRead& file) {
 }
 
 void FilesAhead::JudgeArrivedPrefixes() {
+  // Requests end about in the order they went out: a few files still
+  // waiting for their first bytes end the look.
+  constexpr int kMostStillOnTheirWay = 4;
+  int stillOnTheirWay = 0;
   for (auto file = files_.begin(); file != files_.end();) {
     if (!file->stream || !file->prefixFirst) {
       ++file;
@@ -88,16 +92,13 @@ void FilesAhead::JudgeArrivedPrefixes() {
     }
     // Asked only once hinted: a read that may not wait starts the system
     // reading what it lacks, and what was hinted is on its way already.
-    // Requests end about in the order they went out, so the first one
-    // still on its way ends the look.
     if (file->hintedTo < file->hintEnd) return;
     if (JudgePrefix(*file)) {
       file = files_.erase(file);
-    } else if (file->prefixFirst) {
-      return;
-    } else {
-      ++file;
+      continue;
     }
+    if (file->prefixFirst && ++stillOnTheirWay == kMostStillOnTheirWay) return;
+    ++file;
   }
 }
 
