@@ -1,15 +1,22 @@
 #include "scan/search/find_files.h"
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/path_text.h"
 #include "platform/system_error.h"
+#include "scan/search/folder_warmer.h"
 
 namespace morvalin {
 
 namespace {
+
+// A listing this slow came from the device: a folder the system holds in
+// memory lists in a few microseconds.
+constexpr std::chrono::microseconds kListingFromTheDevice{1000};
 
 // The folder as the user knows it: without the separator the search added,
 // unless it is a root ("/", "D:\").
@@ -32,6 +39,8 @@ class Search {
   // One level of the search.
   void Folder(std::string folder) {
     folder = WithTrailingSeparator(std::move(folder));
+    if (root_.empty()) root_ = folder;
+    const auto started = std::chrono::steady_clock::now();
 
     // One listing gives both the matching files and the subfolders, in
     // listing order; it is closed before any subfolder is opened, so one
@@ -64,6 +73,10 @@ class Search {
       }
       if (!IsEndOfListing(result)) PassOver(folder, result);
     }
+    if (options_.warmAhead && !warmer_ &&
+        std::chrono::steady_clock::now() - started >= kListingFromTheDevice) {
+      warmer_ = std::make_unique<FolderWarmer>(env_, root_);
+    }
 
     if (options_.afterEachFolder) options_.afterEachFolder();
 
@@ -88,6 +101,9 @@ class Search {
   const SearchOptions& options_;
   Env& env_;
   std::unordered_set<FileId, FileIdHash> visited_;
+  std::string root_;
+  // Last, so that it stops before the rest goes.
+  std::unique_ptr<FolderWarmer> warmer_;
 };
 
 }  // namespace

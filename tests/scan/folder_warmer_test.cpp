@@ -1,0 +1,161 @@
+// Folders read ahead of the search: each real folder below the start once,
+// none beginning with ".", the search's findings unchanged, and a stop
+// heeded within a listing.
+#include "scan/search/folder_warmer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/env.h"
+#include "platform/path_text.h"
+#include "scan/search/find_files.h"
+#include "support/temp_dir.h"
+
+namespace morvalin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+// The real file system, with every listing counted by the folder's
+// identity; the first listing of `slowFolder` takes a few milliseconds, as
+// one from the device does.
+class CountingListings final : public EnvWrapper {
+ public:
+  explicit CountingListings(std::string slowFolder = {})
+      : EnvWrapper(Env::Default()), slowFolder_(std::move(slowFolder)) {}
+  int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask,
+                uint32_t attrMask, TSearchRec& rec) override {
+    FileId id;
+    if (Env::Default().GetFolderId(folder, id) == 0) {
+      std::lock_guard lock(mutex_);
+      ++listings_[id];
+      ++total_;
+    }
+    if (!slowFolder_.empty() && folder == slowFolder_ && !slowed_.exchange(true))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return EnvWrapper::FindFirst(listing, folder, mask, attrMask, rec);
+  }
+  std::map<FileId, int, bool (*)(const FileId&, const FileId&)> Listings() {
+    std::lock_guard lock(mutex_);
+    std::map<FileId, int, bool (*)(const FileId&, const FileId&)> sorted(
+        [](const FileId& a, const FileId& b) {
+          return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+        });
+    for (const auto& [id, count] : listings_) sorted.emplace(id, count);
+    return sorted;
+  }
+  int Total() {
+    std::lock_guard lock(mutex_);
+    return total_;
+  }
+
+ private:
+  const std::string slowFolder_;
+  std::atomic<bool> slowed_{false};
+  std::mutex mutex_;
+  std::unordered_map<FileId, int, FileIdHash> listings_;
+  int total_ = 0;
+};
+
+FileId IdOf(const std::string& folder) {
+  FileId id;
+  EXPECT_EQ(GetFolderId(folder, id), 0) << folder;
+  return id;
+}
+
+// root/ a/b/c  a/d  a/b/up -> ../..  .hidden/e  l0 .. l5 (each l<n> holding
+// two links to l<n+1>)  out -> a folder beside the tree
+class WarmedTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"a/b/c/t.dds", "a/d/t.dds", ".hidden/e/t.dds", "l5/t.dds", "t.dds"})
+      dir_.WriteFile(std::string("root/") + name, name);
+    for (int level = 0; level < 5; ++level) {
+      const std::string folder = "root/l" + std::to_string(level);
+      fs::create_directories(dir_ / folder);
+      for (const char* link : {"x", "y"})
+        fs::create_directory_symlink("../l" + std::to_string(level + 1),
+                                     dir_ / (folder + "/" + link));
+    }
+    fs::create_directory_symlink("../..", dir_ / "root/a/b/up");
+    dir_.WriteFile("beside/t.dds", "beside");
+    fs::create_directory_symlink("../beside", dir_ / "root/out");
+  }
+  std::string Root() const { return WithTrailingSeparator(dir_ / "root"); }
+
+  TempDir dir_;
+};
+
+TEST_F(WarmedTree, EachRealFolderOnceAndNoneBeginningWithAFullStop) {
+  CountingListings env;
+  FolderWarmer warmer(env, Root());
+  warmer.WaitUntilDone();
+  const std::vector<std::string> expected = {"",   "a",  "a/b", "a/b/c", "a/d", "l0",
+                                             "l1", "l2", "l3",  "l4",    "l5",  "../beside"};
+  const auto listings = env.Listings();
+  for (const std::string& folder : expected) {
+    const auto found = listings.find(IdOf(dir_ / ("root/" + folder)));
+    ASSERT_NE(found, listings.end()) << folder;
+    EXPECT_EQ(found->second, 1) << folder;
+  }
+  EXPECT_EQ(listings.size(), expected.size()) << "nothing under .hidden, no folder twice";
+  EXPECT_EQ(warmer.Listed(), expected.size());
+}
+
+TEST_F(WarmedTree, TheSearchFindsTheSameWithFoldersReadAhead) {
+  TStringList plain;
+  SearchReport plainReport;
+  SearchOptions options;
+  options.report = &plainReport;
+  FindFiles(plain, Root(), "*.dds", options);
+
+  // The root lists slowly, so the warmer starts at once.
+  CountingListings env(Root());
+  TStringList warmed;
+  SearchReport warmedReport;
+  options.report = &warmedReport;
+  options.env = &env;
+  options.warmAhead = true;
+  FindFiles(warmed, Root(), "*.dds", options);
+  EXPECT_EQ(warmed.Lines(), plain.Lines());
+  EXPECT_EQ(warmedReport.foldersListed, plainReport.foldersListed);
+  EXPECT_EQ(warmedReport.foldersPassedOver, plainReport.foldersPassedOver);
+  EXPECT_GT(env.Total(), static_cast<int>(plainReport.foldersListed))
+      << "the warmer listed folders besides the search";
+}
+
+TEST(FolderWarmer, AStopIsHeededWithinAListing) {
+  // One folder of many entries, each taking a while to come.
+  TempDir dir;
+  for (int i = 0; i < 500; ++i) fs::create_directory(dir / ("f" + std::to_string(i)));
+  class SlowEntries final : public EnvWrapper {
+   public:
+    SlowEntries() : EnvWrapper(Env::Default()) {}
+    int FindNext(TDirectorySearch& listing, TSearchRec& rec) override {
+      ++entries;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return EnvWrapper::FindNext(listing, rec);
+    }
+    std::atomic<int> entries{0};
+  } env;
+  {
+    FolderWarmer warmer(env, WithTrailingSeparator(dir.Path()));
+    while (env.entries < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const int atStop = env.entries;
+  EXPECT_LT(atStop, 100) << "the listing went on after the stop";
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(env.entries, atStop) << "nothing is read once the warmer is gone";
+}
+
+}  // namespace
+}  // namespace morvalin
