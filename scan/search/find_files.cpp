@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/disk_kind.h"
 #include "platform/path_text.h"
 #include "platform/system_error.h"
 #include "scan/search/folder_warmer.h"
@@ -73,9 +74,14 @@ class Search {
       }
       if (!IsEndOfListing(result)) PassOver(folder, result);
     }
-    if (options_.warmAhead && !warmer_ &&
+    if (options_.warmAhead && !warmDecided_ &&
         std::chrono::steady_clock::now() - started >= kListingFromTheDevice) {
-      warmer_ = std::make_unique<FolderWarmer>(env_, root_);
+      // Only where the system keeps what was read of a folder: a local
+      // disk. A share or a FUSE file system may read each listing afresh,
+      // and then every folder would be read twice.
+      warmDecided_ = true;
+      if (env_.DiskKindOf(root_) != DiskKind::Unknown)
+        warmer_ = std::make_unique<FolderWarmer>(env_, root_);
     }
 
     if (options_.afterEachFolder) options_.afterEachFolder();
@@ -102,6 +108,7 @@ class Search {
   Env& env_;
   std::unordered_set<FileId, FileIdHash> visited_;
   std::string root_;
+  bool warmDecided_ = false;
   // Last, so that it stops before the rest goes.
   std::unique_ptr<FolderWarmer> warmer_;
 };

@@ -42,7 +42,7 @@ struct SearchOptions {
   // The folders as the search reads them: the real file system unless a
   // test wraps it to make one step fail.
   Env* env = nullptr;
-  // Once a folder's listing shows that the tree comes from the device, the
+  // Once a folder's listing shows that the tree comes from a local disk, the
   // folders below are read ahead of the search, many at once (FolderWarmer).
   // What the search finds stays the same.
   bool warmAhead = false;

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/disk_kind.h"
 #include "platform/env.h"
 #include "platform/path_text.h"
 #include "scan/search/find_files.h"
@@ -27,11 +28,12 @@ using testing::TempDir;
 
 // The real file system, with every listing counted by the folder's
 // identity; the first listing of `slowFolder` takes a few milliseconds, as
-// one from the device does.
+// one from the device does, and the tree lies on a disk of `kind`.
 class CountingListings final : public EnvWrapper {
  public:
-  explicit CountingListings(std::string slowFolder = {})
-      : EnvWrapper(Env::Default()), slowFolder_(std::move(slowFolder)) {}
+  explicit CountingListings(std::string slowFolder = {}, DiskKind kind = DiskKind::SolidState)
+      : EnvWrapper(Env::Default()), slowFolder_(std::move(slowFolder)), kind_(kind) {}
+  DiskKind DiskKindOf(const std::string&) override { return kind_; }
   int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask,
                 uint32_t attrMask, TSearchRec& rec) override {
     FileId id;
@@ -60,6 +62,7 @@ class CountingListings final : public EnvWrapper {
 
  private:
   const std::string slowFolder_;
+  const DiskKind kind_;
   std::atomic<bool> slowed_{false};
   std::mutex mutex_;
   std::unordered_map<FileId, int, FileIdHash> listings_;
@@ -118,19 +121,27 @@ TEST_F(WarmedTree, TheSearchFindsTheSameWithFoldersReadAhead) {
   options.report = &plainReport;
   FindFiles(plain, Root(), "*.dds", options);
 
-  // The root lists slowly, so the warmer starts at once.
-  CountingListings env(Root());
-  TStringList warmed;
-  SearchReport warmedReport;
-  options.report = &warmedReport;
-  options.env = &env;
-  options.warmAhead = true;
-  FindFiles(warmed, Root(), "*.dds", options);
-  EXPECT_EQ(warmed.Lines(), plain.Lines());
-  EXPECT_EQ(warmedReport.foldersListed, plainReport.foldersListed);
-  EXPECT_EQ(warmedReport.foldersPassedOver, plainReport.foldersPassedOver);
-  EXPECT_GT(env.Total(), static_cast<int>(plainReport.foldersListed))
-      << "the warmer listed folders besides the search";
+  // The root lists slowly, so the warmer starts at once, but not on a
+  // share or a FUSE file system, which may not keep what was read.
+  for (const DiskKind kind : {DiskKind::SolidState, DiskKind::Rotational, DiskKind::Unknown}) {
+    SCOPED_TRACE(::testing::Message() << "disk kind " << static_cast<int>(kind));
+    CountingListings env(Root(), kind);
+    TStringList warmed;
+    SearchReport warmedReport;
+    options.report = &warmedReport;
+    options.env = &env;
+    options.warmAhead = true;
+    FindFiles(warmed, Root(), "*.dds", options);
+    EXPECT_EQ(warmed.Lines(), plain.Lines());
+    EXPECT_EQ(warmedReport.foldersListed, plainReport.foldersListed);
+    EXPECT_EQ(warmedReport.foldersPassedOver, plainReport.foldersPassedOver);
+    if (kind == DiskKind::Unknown) {
+      EXPECT_EQ(env.Total(), static_cast<int>(plainReport.foldersListed)) << "only the search's";
+    } else {
+      EXPECT_GT(env.Total(), static_cast<int>(plainReport.foldersListed))
+          << "the warmer listed folders besides the search";
+    }
+  }
 }
 
 TEST(FolderWarmer, AStopIsHeededWithinAListing) {
