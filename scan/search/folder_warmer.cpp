@@ -69,14 +69,14 @@ void FolderWarmer::Run() {
 std::vector<std::string> FolderWarmer::List(const std::string& folder) {
   std::vector<std::string> subfolders;
   // Each real folder once, so that links leading back up end here too.
+  TDirectorySearch listing;
   FileId id;
-  if (env_.GetFolderId(folder, id) != 0) return subfolders;
+  if (env_.OpenFolder(listing, folder, id) != 0) return subfolders;
   {
     std::lock_guard lock(mutex_);
     if (!seen_.insert(id).second) return subfolders;
     ++listed_;
   }
-  TDirectorySearch listing;
   TSearchRec rec;
   for (int result = env_.FindFirst(listing, folder, "*", kFolderPassMask, rec);
        result == 0 && !stopping_; result = env_.FindNext(listing, rec)) {
