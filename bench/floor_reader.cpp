@@ -1,10 +1,9 @@
 // The least reading a test run that passes files over by size and first bytes
 // can do: find every *.dds file below a folder as the search does (folders
-// beginning with "." passed over), open each, read its first 4 KiB, and read
-// the files named in a list (the duplicates, one path a line) whole. Many
-// files are read at once, as a fast disk wants; read-ahead only for the
-// files read whole. Prints the files opened, the duplicates read whole and
-// the bytes read, for bench/cache_runs to time.
+// beginning with "." passed over; up to 32 folders listed at once), open each, read its first 4
+// KiB, and read the files named in a list (the duplicates, one path a line) whole. Many files are
+// read at once, as a fast disk wants; read-ahead only for the files read whole. Prints the files
+// opened, the duplicates read whole and the bytes read, for bench/cache_runs to time.
 //
 // Usage: bench_floor_reader FOLDER DUPLICATES_LIST [JOBS]
 #include <dirent.h>
@@ -16,10 +15,12 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -39,10 +40,11 @@ bool IsTexture(const char* name) {
          std::tolower(static_cast<unsigned char>(ext[3])) == 's';
 }
 
-void FindTextures(const std::string& folder, std::vector<std::string>& found) {
+// Lists one folder: its textures into `found`, its subfolders into `subfolders`.
+void ListFolder(const std::string& folder, std::vector<std::string>& found,
+                std::vector<std::string>& subfolders) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
-  std::vector<std::string> subfolders;
   while (const dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;  // ".", ".." and hidden folders
     const std::string path = folder + "/" + entry->d_name;
@@ -58,7 +60,42 @@ void FindTextures(const std::string& folder, std::vector<std::string>& found) {
       found.push_back(path);
   }
   closedir(dir);
-  for (const std::string& sub : subfolders) FindTextures(sub, found);
+}
+
+// The folders are listed `jobs` at a time, as a search that reads folders
+// ahead does; the order of what is found does not matter here.
+std::vector<std::string> FindTextures(const std::string& root, int jobs) {
+  std::mutex mutex;
+  std::condition_variable work;
+  std::vector<std::string> waiting = {root};
+  std::vector<std::string> found;
+  int listing = 0;
+  std::vector<std::thread> threads;
+  for (int j = 0; j < jobs; ++j) {
+    threads.emplace_back([&] {
+      std::unique_lock lock(mutex);
+      for (;;) {
+        work.wait(lock, [&] { return !waiting.empty() || listing == 0; });
+        if (waiting.empty()) break;
+        const std::string folder = std::move(waiting.back());
+        waiting.pop_back();
+        ++listing;
+        lock.unlock();
+        std::vector<std::string> files;
+        std::vector<std::string> subfolders;
+        ListFolder(folder, files, subfolders);
+        lock.lock();
+        --listing;
+        found.insert(found.end(), files.begin(), files.end());
+        waiting.insert(waiting.end(), subfolders.begin(), subfolders.end());
+        work.notify_all();
+      }
+      work.notify_all();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 std::unordered_set<std::string> ReadList(const char* path) {
@@ -112,8 +149,7 @@ int main(int argc, char** argv) {
   const std::unordered_set<std::string> duplicates = ReadList(argv[2]);
   const int jobs = argc == 4 ? std::max(1, std::atoi(argv[3])) : 32;
 
-  std::vector<std::string> files;
-  FindTextures(root, files);
+  const std::vector<std::string> files = FindTextures(root, std::min(jobs, 32));
 
   Totals totals;
   std::atomic<size_t> next{0};
