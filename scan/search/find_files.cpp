@@ -1,6 +1,8 @@
 #include "scan/search/find_files.h"
 
+#include <bit>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -15,9 +17,14 @@ namespace morvalin {
 
 namespace {
 
-// A listing this slow came from the device: a folder the system holds in
-// memory lists in a few microseconds.
-constexpr std::chrono::microseconds kListingFromTheDevice{1000};
+// A folder whose opening and first entry take this long came from the
+// device: one the system holds in memory opens in a few microseconds, one
+// from even a fast disk waits a tenth of a millisecond and more. Judged by
+// most of the last few folders, so that moments without the processor in a
+// tree held in memory do not pass for the device.
+constexpr std::chrono::microseconds kOpeningFromTheDevice{100};
+constexpr int kOpeningsJudged = 16;
+constexpr int kSlowOpeningsToWarm = 12;
 
 // The folder as the user knows it: without the separator the search added,
 // unless it is a root ("/", "D:\").
@@ -41,7 +48,7 @@ class Search {
   void Folder(std::string folder) {
     folder = WithTrailingSeparator(std::move(folder));
     if (root_.empty()) root_ = folder;
-    const auto started = std::chrono::steady_clock::now();
+    const auto opening = std::chrono::steady_clock::now();
 
     // One listing gives both the matching files and the subfolders, in
     // listing order; it is closed before any subfolder is opened, so one
@@ -63,6 +70,8 @@ class Search {
       TSearchRec rec;
       BeforeStep();
       int result = env_.FindFirst(listing, folder, "*", kFolderPassMask, rec);
+      if (options_.warmAhead && !warmDecided_)
+        NoteOpening(std::chrono::steady_clock::now() - opening);
       if ((result == 0 || IsEndOfListing(result)) && options_.report != nullptr)
         ++options_.report->foldersListed;
       for (; result == 0; BeforeStep(), result = env_.FindNext(listing, rec)) {
@@ -74,15 +83,6 @@ class Search {
       }
       if (!IsEndOfListing(result)) PassOver(folder, result);
     }
-    if (options_.warmAhead && !warmDecided_ &&
-        std::chrono::steady_clock::now() - started >= kListingFromTheDevice) {
-      // Only where the system keeps what was read of a folder: a local
-      // disk. A share or a FUSE file system may read each listing afresh,
-      // and then every folder would be read twice.
-      warmDecided_ = true;
-      if (env_.DiskKindOf(root_) != DiskKind::Unknown)
-        warmer_ = std::make_unique<FolderWarmer>(env_, root_);
-    }
 
     if (options_.afterEachFolder) options_.afterEachFolder();
 
@@ -90,6 +90,18 @@ class Search {
   }
 
  private:
+  // Starts the warmer once folders are seen to come from the device.
+  void NoteOpening(std::chrono::steady_clock::duration took) {
+    openings_ = (openings_ << 1 | (took >= kOpeningFromTheDevice ? 1u : 0u)) &
+                ((1u << kOpeningsJudged) - 1);
+    if (std::popcount(openings_) < kSlowOpeningsToWarm) return;
+    // Only where the system keeps what was read of a folder: a local disk.
+    // A share or a FUSE file system may read each listing afresh, and then
+    // every folder would be read twice.
+    warmDecided_ = true;
+    if (env_.DiskKindOf(root_) != DiskKind::Unknown)
+      warmer_ = std::make_unique<FolderWarmer>(env_, root_);
+  }
   void BeforeStep() const {
     if (options_.beforeEachStep) options_.beforeEachStep();
   }
@@ -108,6 +120,7 @@ class Search {
   Env& env_;
   std::unordered_set<FileId, FileIdHash> visited_;
   std::string root_;
+  uint32_t openings_ = 0;  // the last ones, one bit each: slow or not
   bool warmDecided_ = false;
   // Last, so that it stops before the rest goes.
   std::unique_ptr<FolderWarmer> warmer_;

@@ -27,12 +27,12 @@ namespace fs = std::filesystem;
 using testing::TempDir;
 
 // The real file system, with every listing counted by the folder's
-// identity; the first listing of `slowFolder` takes a few milliseconds, as
-// one from the device does, and the tree lies on a disk of `kind`.
+// identity; with `slowStart`, the first few listings take a while, as ones
+// from the device do, and the tree lies on a disk of `kind`.
 class CountingListings final : public EnvWrapper {
  public:
-  explicit CountingListings(std::string slowFolder = {}, DiskKind kind = DiskKind::SolidState)
-      : EnvWrapper(Env::Default()), slowFolder_(std::move(slowFolder)), kind_(kind) {}
+  explicit CountingListings(bool slowStart = false, DiskKind kind = DiskKind::SolidState)
+      : EnvWrapper(Env::Default()), slowStart_(slowStart), kind_(kind) {}
   DiskKind DiskKindOf(const std::string&) override { return kind_; }
   int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask,
                 uint32_t attrMask, TSearchRec& rec) override {
@@ -42,8 +42,7 @@ class CountingListings final : public EnvWrapper {
       ++listings_[id];
       ++total_;
     }
-    if (!slowFolder_.empty() && folder == slowFolder_ && !slowed_.exchange(true))
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (slowStart_ && slowed_++ < 20) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return EnvWrapper::FindFirst(listing, folder, mask, attrMask, rec);
   }
   std::map<FileId, int, bool (*)(const FileId&, const FileId&)> Listings() {
@@ -61,9 +60,9 @@ class CountingListings final : public EnvWrapper {
   }
 
  private:
-  const std::string slowFolder_;
+  const bool slowStart_;
   const DiskKind kind_;
-  std::atomic<bool> slowed_{false};
+  std::atomic<int> slowed_{0};
   std::mutex mutex_;
   std::unordered_map<FileId, int, FileIdHash> listings_;
   int total_ = 0;
@@ -115,17 +114,19 @@ TEST_F(WarmedTree, EachRealFolderOnceAndNoneBeginningWithAFullStop) {
 }
 
 TEST_F(WarmedTree, TheSearchFindsTheSameWithFoldersReadAhead) {
+  // Enough folders that the search goes on once the warmer starts.
+  for (int i = 0; i < 30; ++i) dir_.WriteFile("root/m" + std::to_string(i) + "/t.dds", "m");
   TStringList plain;
   SearchReport plainReport;
   SearchOptions options;
   options.report = &plainReport;
   FindFiles(plain, Root(), "*.dds", options);
 
-  // The root lists slowly, so the warmer starts at once, but not on a
+  // The first folders list slowly, so the warmer starts, but not on a
   // share or a FUSE file system, which may not keep what was read.
   for (const DiskKind kind : {DiskKind::SolidState, DiskKind::Rotational, DiskKind::Unknown}) {
     SCOPED_TRACE(::testing::Message() << "disk kind " << static_cast<int>(kind));
-    CountingListings env(Root(), kind);
+    CountingListings env(true, kind);
     TStringList warmed;
     SearchReport warmedReport;
     options.report = &warmedReport;
