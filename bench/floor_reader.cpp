@@ -71,6 +71,7 @@ std::vector<std::string> FindTextures(const std::string& root, int jobs) {
   std::vector<std::string> found;
   int listing = 0;
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<size_t>(jobs));
   for (int j = 0; j < jobs; ++j) {
     threads.emplace_back([&] {
       std::unique_lock lock(mutex);

@@ -189,6 +189,7 @@ TEST(CacheDatabase, LookupsFromManyThreadsAtOnce) {
     // the odd ones are not met.
     CacheDatabase cache(dir.Path(), FixedClock(kTestNow + 30 * kDayNs));
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     std::vector<int> wrong(kThreads, 0);
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&cache, &wrong, t] {
