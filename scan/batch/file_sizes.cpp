@@ -4,10 +4,10 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "platform/processor_cores.h"
+#include "scan/start_threads.h"
 
 namespace morvalin {
 
@@ -29,17 +29,10 @@ class SizePass {
     const size_t count = sizes_.size();
     const unsigned helpers =
         std::min<size_t>(std::min(UsableCores(), kMostThreads), count / kFilesPerThread + 1) - 1;
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    for (unsigned i = 0; i < helpers; ++i) {
-      try {
-        threads.emplace_back([this] { Work(); });
-      } catch (const std::system_error&) {
-        break;  // the system starts no more threads: those started will do
-      }
-    }
+    // Where the system starts no more threads, those started will do.
+    std::vector<std::thread> threads = StartThreads(helpers, [this] { Work(); });
     Work();
-    for (std::thread& thread : threads) thread.join();
+    JoinAll(threads);
     if (error_) std::rethrow_exception(error_);
     monitor_.ThrowIfCancelled();
     return std::move(sizes_);

@@ -22,6 +22,7 @@
 #include "scan/batch/read_shortcuts.h"
 #include "scan/digest/hex_text.h"
 #include "scan/digest/md_padding.h"
+#include "scan/start_threads.h"
 
 namespace morvalin {
 
@@ -474,24 +475,6 @@ class ReadAhead {
   std::atomic<bool> finished_{false};  // the reader has ended
   std::atomic<bool> stopped_{false};
 };
-
-// Starts `count` threads running `body`; as many as the system allows.
-template <typename Body>
-std::vector<std::thread> StartThreads(unsigned count, Body body) {
-  std::vector<std::thread> threads;
-  for (unsigned i = 0; i < count; ++i) {
-    try {
-      threads.emplace_back(body);
-    } catch (...) {
-      break;
-    }
-  }
-  return threads;
-}
-
-void JoinAll(std::vector<std::thread>& threads) {
-  for (std::thread& thread : threads) thread.join();
-}
 
 }  // namespace
 

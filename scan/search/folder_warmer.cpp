@@ -1,21 +1,14 @@
 #include "scan/search/folder_warmer.h"
 
-#include <algorithm>
-#include <system_error>
-
 #include "platform/path_text.h"
+#include "scan/start_threads.h"
 
 namespace morvalin {
 
 FolderWarmer::FolderWarmer(Env& env, const std::string& folder, unsigned threads) : env_(env) {
   waiting_.push_back(folder);
-  for (unsigned i = 0; i < threads; ++i) {
-    try {
-      threads_.emplace_back([this] { Run(); });
-    } catch (const std::system_error&) {
-      break;  // as many as the system gives: the search needs none
-    }
-  }
+  // As many as the system gives: the search needs none.
+  threads_ = StartThreads(threads, [this] { Run(); });
 }
 
 FolderWarmer::~FolderWarmer() {
@@ -24,7 +17,7 @@ FolderWarmer::~FolderWarmer() {
     stopping_ = true;
   }
   work_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  JoinAll(threads_);
 }
 
 void FolderWarmer::WaitUntilDone() {
