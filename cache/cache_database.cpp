@@ -120,9 +120,7 @@ void CacheDatabase::Open(const std::string& folder) {
         FailWith("the cache " + path_ + " is read-only: nothing is recorded");
         usable_ = true;
       } else {
-        writer_ = std::make_unique<CacheWriter>(
-            path_,
-            WriterSettings{settings_.busyTimeout, settings_.maxPages, settings_.keepDays, today_});
+        writer_ = std::make_unique<CacheWriter>(path_, settings_, today_);
       }
       return;
     }

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cache/cache_settings.h"
 #include "cache/cache_writer.h"
 #include "cache/content_facts.h"
 #include "platform/file_identity.h"
@@ -26,20 +27,6 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace morvalin {
-
-struct CacheSettings {
-  // How long a command waits for another instance that is writing the
-  // cache before it goes on without writing.
-  std::chrono::milliseconds busyTimeout{3000};
-  // Entries not met for this many days are dropped.
-  int keepDays = 60;
-  // SQLite's own page limit (0: none but the disk's); a full cache then
-  // meets the same error as on a full disk.
-  int64_t maxPages = 0;
-  // The wall clock in nanoseconds since 1970, for the racy-file rule and
-  // the days of last use.
-  std::function<int64_t()> now;
-};
 
 class CacheDatabase {
  public:

@@ -93,8 +93,8 @@ int StageRows(sqlite3_stmt* const (&statements)[2], const std::vector<Row>& rows
 
 }  // namespace
 
-CacheWriter::CacheWriter(std::string path, WriterSettings settings)
-    : path_(std::move(path)), settings_(settings) {
+CacheWriter::CacheWriter(std::string path, CacheSettings settings, int64_t today)
+    : path_(std::move(path)), settings_(std::move(settings)), today_(today) {
   try {
     thread_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
@@ -282,8 +282,8 @@ int CacheWriter::Stage(Batch& batch) {
   // the cache file is taken.
   int rc = Exec(db_, "BEGIN");
   if (rc != SQLITE_OK) return rc;
-  rc = StageRows(stageContent_, batch.contents, settings_.today);
-  if (rc == SQLITE_OK) rc = StageRows(stageStamp_, batch.stamps, settings_.today);
+  rc = StageRows(stageContent_, batch.contents, today_);
+  if (rc == SQLITE_OK) rc = StageRows(stageStamp_, batch.stamps, today_);
   if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
   if (rc != SQLITE_OK) {
     Exec(db_, "ROLLBACK");
@@ -305,7 +305,7 @@ WriteOutcome CacheWriter::Write(const std::vector<DigestBytes>& metContents,
   WriteOutcome emptied;
   if ((emptied.code = EmptyStaging()) != SQLITE_OK) return emptied;
   WriteOutcome outcome;
-  if (staged_ == 0 && metContents.empty() && metStamps.empty() && prunedOn_ >= settings_.today) {
+  if (staged_ == 0 && metContents.empty() && metStamps.empty() && prunedOn_ >= today_) {
     // Nothing to write. A log copied in full is cut to nothing now that
     // no reader of this run needs it, so the next run need not read it
     // through on opening; only when no one else holds it.
@@ -325,7 +325,7 @@ WriteOutcome CacheWriter::Write(const std::vector<DigestBytes>& metContents,
       outcome.systemError = sqlite3_system_errno(db_);
       Exec(db_, "ROLLBACK");
     } else {
-      prunedOn_ = settings_.today;
+      prunedOn_ = today_;
     }
   } else {
     outcome.systemError = sqlite3_system_errno(db_);
@@ -341,7 +341,7 @@ WriteOutcome CacheWriter::Write(const std::vector<DigestBytes>& metContents,
 
 int CacheWriter::WriteRows(const std::vector<DigestBytes>& metContents,
                            const std::vector<FileId>& metStamps) {
-  const int64_t today = settings_.today;
+  const int64_t today = today_;
   int rc = SQLITE_OK;
   // Dropped first: the run's own rows are met today, and the tables to scan
   // are smaller.

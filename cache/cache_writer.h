@@ -6,7 +6,6 @@
 // in the command's one short transaction.
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -15,19 +14,12 @@
 #include <vector>
 
 #include "cache/cache_schema.h"
+#include "cache/cache_settings.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace morvalin {
-
-struct WriterSettings {
-  std::chrono::milliseconds busyTimeout{3000};
-  int64_t maxPages = 0;
-  int keepDays = 60;
-  // The day the run's entries are marked as met on.
-  int64_t today = 0;
-};
 
 // What became of a commit: SQLite's result code (0 when all went in) and
 // the system's error number behind it.
@@ -40,8 +32,9 @@ struct WriteOutcome {
 
 class CacheWriter {
  public:
-  // `path` is the cache file, already set up by the run's own connection.
-  CacheWriter(std::string path, WriterSettings settings);
+  // `path` is the cache file, already set up by the run's own connection;
+  // `today` the day the run's entries are marked as met on.
+  CacheWriter(std::string path, CacheSettings settings, int64_t today);
   // Drops whatever was added and not committed.
   ~CacheWriter();
   CacheWriter(const CacheWriter&) = delete;
@@ -75,7 +68,8 @@ class CacheWriter {
   void Close();
 
   const std::string path_;
-  const WriterSettings settings_;
+  const CacheSettings settings_;
+  const int64_t today_;
 
   // Shared with the thread, under mutex_.
   std::mutex mutex_;

@@ -1,0 +1,25 @@
+// How the cache is used: how long to wait for another instance, how long
+// entries are kept, how large the file may grow, and the clock.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace morvalin {
+
+struct CacheSettings {
+  // How long a command waits for another instance that is writing the
+  // cache before it goes on without writing.
+  std::chrono::milliseconds busyTimeout{3000};
+  // Entries not met for this many days are dropped.
+  int keepDays = 60;
+  // SQLite's own page limit (0: none but the disk's); a full cache then
+  // meets the same error as on a full disk.
+  int64_t maxPages = 0;
+  // The wall clock in nanoseconds since 1970, for the racy-file rule and
+  // the days of last use.
+  std::function<int64_t()> now;
+};
+
+}  // namespace morvalin
