@@ -19,10 +19,11 @@ namespace {
 
 // A folder whose opening and first entry take this long came from the
 // device: one the system holds in memory opens in a few microseconds, one
-// from even a fast disk waits a tenth of a millisecond and more. Judged by
+// from a disk waits for the device's answer, some 70 microseconds and more
+// even on a fast virtual disk. Judged by
 // most of the last few folders, so that moments without the processor in a
 // tree held in memory do not pass for the device.
-constexpr std::chrono::microseconds kOpeningFromTheDevice{100};
+constexpr std::chrono::microseconds kOpeningFromTheDevice{40};
 constexpr int kOpeningsJudged = 16;
 constexpr int kSlowOpeningsToWarm = 12;
 
