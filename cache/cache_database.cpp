@@ -115,6 +115,7 @@ void CacheDatabase::Open(const std::string& folder) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (Setup() && Prepare()) {
       usable_ = true;
+      holdsFileDigests_ = AnyStamp();
       today_ = Today();
       if (sqlite3_db_readonly(db_, "main") == 1) {
         FailWith("the cache " + path_ + " is read-only: nothing is recorded");
@@ -242,6 +243,15 @@ bool CacheDatabase::Prepare() {
     Fail(rc == SQLITE_ERROR ? SQLITE_CORRUPT : rc, "opening");
     return false;
   }
+  return true;
+}
+
+bool CacheDatabase::AnyStamp() {
+  int rc;
+  Statement query(db_, "SELECT EXISTS (SELECT 1 FROM stamp)", rc);
+  if (rc == SQLITE_OK && sqlite3_step(query.get()) == SQLITE_ROW)
+    return sqlite3_column_int(query.get(), 0) != 0;
+  // Not known: the files are asked one by one, as always.
   return true;
 }
 

@@ -52,6 +52,10 @@ class CacheDatabase {
   // empty while all is well.
   std::string Problem() const;
 
+  // Whether the cache held any file's digest when it was opened: with none,
+  // no file's digest can come from it.
+  bool HoldsFileDigests() const { return holdsFileDigests_; }
+
   std::optional<ContentFacts> FindContent(std::string_view digest);
   // The digest recorded for a file whose five identity values all equal
   // those of `file`. The caller passes values taken from the open file, on
@@ -100,6 +104,8 @@ class CacheDatabase {
   bool Setup();
   bool ReadState(int64_t& version, int64_t& application, int64_t& tables);
   bool Prepare();
+  // True unless the stamp table is known to be empty.
+  bool AnyStamp();
   void Close();
   void SetAside();
   // Notes why the cache stops being used (the first reason wins) from
@@ -139,6 +145,7 @@ class CacheDatabase {
   std::unique_ptr<CacheWriter> writer_;
   bool committing_ = false;
   bool damaged_ = false;
+  bool holdsFileDigests_ = false;
   // The last failure was another instance holding the file.
   bool busy_ = false;
   bool reading_ = false;

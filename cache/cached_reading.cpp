@@ -16,6 +16,10 @@ void CachedReading::ReadInFullWhenListed(std::function<bool(std::string_view)> l
   listed_ = std::move(listed);
 }
 
+bool CachedReading::MayDecideUnread() const {
+  return (cache_.Usable() && cache_.HoldsFileDigests()) || (prefilter_ && prefilter_->Active());
+}
+
 ReadShortcuts::Plan CachedReading::BeforeReading(const ReadableFile& file, FileDigest& result) {
   if (std::optional<std::string> cached = digests_.Find(file)) {
     // A digest from the cache may keep a file, never send one to the trash.

@@ -31,6 +31,7 @@ class CachedReading final : public ReadShortcuts {
   // The prefilter of UseList; nothing before it.
   const ListPrefilter* Prefilter() const { return prefilter_.get(); }
 
+  bool MayDecideUnread() const override;
   Plan BeforeReading(const ReadableFile& file, FileDigest& result) override;
   bool PrefixMayMatch(uint64_t size, uint64_t prefix) override;
   bool WantsPrefix() const override { return cache_.Usable(); }

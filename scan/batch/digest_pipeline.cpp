@@ -14,11 +14,23 @@ DigestPipeline::DigestPipeline(const TStringList& files, CommandMonitor& monitor
                                PipelineOptions options, Env& env)
     : files_(files), monitor_(monitor), env_(env), options_(std::move(options)) {
   const auto count = static_cast<size_t>(files.Count());
+  slots_.resize(count);
   // No worker runs yet, so a stop thrown here leaves nothing behind.
-  sizes_ = FileSizesOf(files, monitor_, env_);
+  if (options_.shortcuts != nullptr && options_.shortcuts->MayDecideUnread()) {
+    // Each index once, and no worker yet: the look's threads fill the
+    // slots without the lock.
+    decidedUnread_.assign(count, 0);
+    sizes_ = FileSizesOf(files, monitor_, env_, *options_.shortcuts,
+                         [this](size_t index, FileDigest outcome) {
+                           slots_[index] = Slot{std::move(outcome), nullptr, true};
+                           decidedUnread_[index] = 1;
+                         });
+    SkipDecidedUnread();
+  } else {
+    sizes_ = FileSizesOf(files, monitor_, env_);
+  }
   uint64_t total = 0;
   for (const uint64_t size : sizes_) total += size;
-  slots_.resize(count);
   monitor_.StartDigesting(count, total);
   try {
     StartWorkers(count);
@@ -98,7 +110,15 @@ bool DigestPipeline::Take(size_t& index, std::string& path, bool holding) {
   index = nextToTake_++;
   bytesAhead_ += sizes_[index];
   path = files_[static_cast<int>(index)];
+  SkipDecidedUnread();
   return true;
+}
+
+void DigestPipeline::SkipDecidedUnread() {
+  while (nextToTake_ < decidedUnread_.size() && decidedUnread_[nextToTake_] != 0) {
+    bytesAhead_ += sizes_[nextToTake_];
+    ++nextToTake_;
+  }
 }
 
 void DigestPipeline::Finish(size_t index, FileDigest result) {

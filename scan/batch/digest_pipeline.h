@@ -75,6 +75,9 @@ class DigestPipeline : private DigestJobs {
   bool TakeMayWait() override;
   // Under the lock: Take need not wait.
   bool MayTake(bool holding) const;
+  // Under the lock: moves the next file to take past those whose outcome
+  // the look before reading gave, so that the readers never see them.
+  void SkipDecidedUnread();
   void Finish(size_t index, FileDigest result) override;
   void Fail(size_t index, std::exception_ptr error) override;
   // Stores a file's result and wakes the command if it waits for that file.
@@ -94,6 +97,9 @@ class DigestPipeline : private DigestJobs {
   Env& env_;
   PipelineOptions options_;
   std::vector<uint64_t> sizes_;
+  // 1 where the look before reading decided the file (one byte each, as
+  // the look's threads set them at once).
+  std::vector<uint8_t> decidedUnread_;
 
   std::mutex mutex_;
   std::condition_variable workAvailable_;  // workers wait for room ahead

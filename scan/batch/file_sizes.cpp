@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
+#include "platform/errors.h"
 #include "platform/processor_cores.h"
+#include "scan/batch/read_shortcuts.h"
 #include "scan/start_threads.h"
 
 namespace morvalin {
@@ -22,13 +26,24 @@ constexpr unsigned kMostThreads = 16;
 
 class SizePass {
  public:
-  SizePass(const TStringList& files, CommandMonitor& monitor, Env& env)
-      : files_(files), monitor_(monitor), env_(env), sizes_(files.Lines().size()) {}
+  SizePass(const TStringList& files, CommandMonitor& monitor, Env& env,
+           ReadShortcuts* shortcuts = nullptr, const DecidedUnread* decided = nullptr)
+      : files_(files),
+        monitor_(monitor),
+        env_(env),
+        shortcuts_(shortcuts),
+        decided_(decided),
+        sizes_(files.Lines().size()) {}
 
   std::vector<uint64_t> Run() {
     const size_t count = sizes_.size();
-    const unsigned helpers =
-        std::min<size_t>(std::min(UsableCores(), kMostThreads), count / kFilesPerThread + 1) - 1;
+    // A look that opens files waits on the device for their first blocks
+    // on a tree not read lately: more threads than cores then pay.
+    const size_t lookers =
+        shortcuts_ != nullptr
+            ? std::min<size_t>(kMostThreads, count / kFilesPerClaim + 1)
+            : std::min<size_t>(std::min(UsableCores(), kMostThreads), count / kFilesPerThread + 1);
+    const auto helpers = static_cast<unsigned>(lookers - 1);
     // Where the system starts no more threads, those started will do.
     std::vector<std::thread> threads = StartThreads(helpers, [this] { Work(); });
     Work();
@@ -50,7 +65,7 @@ class SizePass {
         const size_t end = std::min(start + kFilesPerClaim, paths.size());
         for (size_t i = start; i < end; ++i) {
           if (monitor_.CancelRequested() || failed_.load(std::memory_order_relaxed)) return;
-          sizes_[i] = env_.FileSizeOrZero(paths[i]);
+          sizes_[i] = shortcuts_ != nullptr ? Look(i, paths[i]) : env_.FileSizeOrZero(paths[i]);
         }
       }
     } catch (...) {
@@ -60,9 +75,59 @@ class SizePass {
     }
   }
 
+  // The size of the open file, and its outcome when it needs no reading.
+  uint64_t Look(size_t index, const std::string& path) {
+    std::unique_ptr<ReadableFile> file;
+    try {
+      file = env_.NewReadableFile(path);
+    } catch (const Exception&) {
+      return env_.FileSizeOrZero(path);
+    }
+    const int64_t size = file->Size();
+    FileDigest outcome;
+    switch (shortcuts_->BeforeReading(*file, outcome)) {
+      case ReadShortcuts::Plan::Decided:
+        (*decided_)(index, std::move(outcome));
+        break;
+      case ReadShortcuts::Plan::ReadPrefixFirst:
+        JudgePrefix(index, *file);
+        break;
+      case ReadShortcuts::Plan::ReadInFull:
+        break;
+    }
+    return size > 0 ? static_cast<uint64_t>(size) : 0;
+  }
+
+  // Reads the first bytes of a file that may be a duplicate by its size and
+  // passes it over when no listed content starts with them. The reader reads
+  // a file that passes again, whole, and counts it then; one whose first
+  // bytes cannot all be read here is left to it.
+  void JudgePrefix(size_t index, ReadableFile& file) {
+    const int64_t size = file.Size();
+    if (size < 0) return;
+    const size_t want = std::min<uint64_t>(static_cast<uint64_t>(size), kPrefixBytes);
+    uint8_t prefix[kPrefixBytes];
+    size_t got = 0;
+    try {
+      // Exactly the first bytes: without the hint, the read would bring the
+      // system's whole read-ahead of the file.
+      file.WillRead(0, static_cast<int64_t>(want));
+      for (size_t n = 1; got < want && n > 0; got += n) n = file.Read(prefix + got, want - got);
+    } catch (const Exception&) {
+      return;
+    }
+    if (got != want ||
+        shortcuts_->PrefixMayMatch(static_cast<uint64_t>(size), PrefixValueOf(prefix, got)))
+      return;
+    monitor_.BytesRead(got);
+    (*decided_)(index, PassedOverResult(file, DigestSource::PassedByPrefix));
+  }
+
   const TStringList& files_;
   CommandMonitor& monitor_;
   Env& env_;
+  ReadShortcuts* const shortcuts_;
+  const DecidedUnread* const decided_;
   std::vector<uint64_t> sizes_;
   std::atomic<size_t> next_{0};
   std::atomic<bool> failed_{false};
@@ -75,6 +140,12 @@ class SizePass {
 std::vector<uint64_t> FileSizesOf(const TStringList& files, CommandMonitor& monitor, Env& env) {
   monitor.ThrowIfCancelled();
   return SizePass(files, monitor, env).Run();
+}
+
+std::vector<uint64_t> FileSizesOf(const TStringList& files, CommandMonitor& monitor, Env& env,
+                                  ReadShortcuts& shortcuts, const DecidedUnread& decided) {
+  monitor.ThrowIfCancelled();
+  return SizePass(files, monitor, env, &shortcuts, &decided).Run();
 }
 
 }  // namespace morvalin

@@ -2,10 +2,13 @@
 // progress totals and the bound on the bytes read ahead need them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/env.h"
+#include "scan/batch/digest_jobs.h"
 #include "scan/command_monitor.h"
 #include "store/string_list.h"
 
@@ -17,5 +20,18 @@ namespace morvalin {
 // share them, and each heeds a stop between two look-ups. ECancelled once
 // `monitor` is cancelled.
 std::vector<uint64_t> FileSizesOf(const TStringList& files, CommandMonitor& monitor, Env& env);
+
+// Called from the look's threads, each file at most once.
+using DecidedUnread = std::function<void(size_t index, FileDigest outcome)>;
+
+// The same, with each file opened to take its size and `shortcuts` asked at
+// once whether it need be read at all: a file decided unread (its digest
+// from the cache, or no listed content of its size) goes to `decided` and
+// is done, so many threads do the work the reader would do for it one file
+// after another. A file that cannot be opened here is sized by its path,
+// left undecided and opened again by its reader, which meets the error in
+// its place in the search order.
+std::vector<uint64_t> FileSizesOf(const TStringList& files, CommandMonitor& monitor, Env& env,
+                                  ReadShortcuts& shortcuts, const DecidedUnread& decided);
 
 }  // namespace morvalin

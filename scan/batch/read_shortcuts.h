@@ -51,6 +51,9 @@ class ReadShortcuts {
 
   virtual ~ReadShortcuts() = default;
 
+  // False when BeforeReading can only ever answer ReadInFull, so that no
+  // file need be opened early to ask it.
+  virtual bool MayDecideUnread() const { return true; }
   // Asked once `file` is open, before anything of it is read. On Decided,
   // `result` is the file's outcome (its source says which).
   virtual Plan BeforeReading(const ReadableFile& file, FileDigest& result) = 0;

@@ -51,6 +51,7 @@ TEST(CacheDatabase, KeepsFactsAndDigestsBetweenRuns) {
   {
     CacheDatabase cache(folder, FixedClock());
     ASSERT_TRUE(cache.Usable()) << cache.Problem();
+    EXPECT_FALSE(cache.HoldsFileDigests());
     EXPECT_FALSE(cache.FindContent(SomeDigest(1)));
     cache.RecordContent(SomeDigest(1), {4096, 0x1122334455667788u});
     cache.RecordDigest(SomeFile(7), SomeDigest(1));
@@ -66,6 +67,7 @@ TEST(CacheDatabase, KeepsFactsAndDigestsBetweenRuns) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 
   CacheDatabase again(folder, FixedClock());
+  EXPECT_TRUE(again.HoldsFileDigests());
   EXPECT_EQ(again.FindContent(SomeDigest(1)), (ContentFacts{4096, 0x1122334455667788u}));
   std::string capitals = SomeDigest(1);
   for (char& c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

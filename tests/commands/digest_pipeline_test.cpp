@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <new>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "platform/real_location.h"
 #include "platform/trash.h"
 #include "scan/batch/file_sizes.h"
+#include "scan/batch/read_shortcuts.h"
 #include "scan/digest/get_file_hash.h"
 #include "scan/search/find_files.h"
 #include "support/trash_home.h"
@@ -156,6 +159,155 @@ TEST_P(DigestPipelineTest, FailingFileSurfacesAtItsOwnPlace) {
   EXPECT_EQ(pipeline.Next(), testing::kMd5OfA);
   EXPECT_THROW(pipeline.Next(), EFOpenError);
   EXPECT_EQ(pipeline.Next(), testing::kMd5OfAbc);
+}
+
+// Decides by the file's name as the cache and the list would by its
+// identity, size and first bytes: "cached" files take a digest, "size"
+// files pass over, the rest are judged by their first bytes.
+class NamedShortcuts final : public ReadShortcuts {
+ public:
+  static constexpr const char* kCachedDigest = "0123456789abcdef0123456789abcdef";
+  NamedShortcuts(std::set<uint64_t> wanted, bool mayDecide)
+      : wanted_(std::move(wanted)), mayDecide_(mayDecide) {}
+  bool MayDecideUnread() const override { return mayDecide_; }
+  Plan BeforeReading(const ReadableFile& file, FileDigest& result) override {
+    if (!mayDecide_) return Plan::ReadInFull;
+    const std::string name = fs::path(file.Path()).filename().string();
+    if (name.starts_with("cached")) {
+      result.digest = kCachedDigest;
+      result.identity = file.Identity();
+      result.source = DigestSource::FromCache;
+      return Plan::Decided;
+    }
+    if (name.starts_with("size")) {
+      result = PassedOverResult(file, DigestSource::PassedBySize);
+      return Plan::Decided;
+    }
+    return Plan::ReadPrefixFirst;
+  }
+  bool PrefixMayMatch(uint64_t, uint64_t prefix) override { return wanted_.count(prefix) > 0; }
+  bool WantsPrefix() const override { return false; }
+  void Learn(const FileDigest&) override {}
+
+ private:
+  const std::set<uint64_t> wanted_;
+  const bool mayDecide_;
+};
+
+// Counts each file's opens; the first open of a "flaky" file fails, and
+// every open of a "broken" one.
+class CountedOpens final : public EnvWrapper {
+ public:
+  CountedOpens() : EnvWrapper(Env::Default()) {}
+  std::unique_ptr<ReadableFile> NewReadableFile(const std::string& path) override {
+    int opens = 0;
+    {
+      std::lock_guard lock(mutex_);
+      opens = ++opens_[path];
+    }
+    const std::string name = fs::path(path).filename().string();
+    if (name.starts_with("broken") || (name.starts_with("flaky") && opens == 1))
+      throw EFOpenError(path, "Input/output error");
+    return EnvWrapper::NewReadableFile(path);
+  }
+  int Opens(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return opens_[path];
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, int> opens_;
+};
+
+// Files that need no reading are settled while the sizes are taken, many
+// at once, and never reach a reader; the rest are read as before, each
+// error in its place. Enough files for the look to run on several threads.
+TEST_P(DigestPipelineTest, FilesSettledBeforeReadingAreOpenedOnceAndNeverRead) {
+  struct Kind {
+    const char* name;
+    size_t size;
+    bool wanted;  // its first bytes are a listed content's
+    DigestSource source;
+  };
+  const Kind kinds[] = {
+      {"cached", 5000, true, DigestSource::FromCache},
+      {"size", 5000, true, DigestSource::PassedBySize},
+      {"prefix-no", 9000, false, DigestSource::PassedByPrefix},
+      {"prefix-yes", 9000, true, DigestSource::ReadInFull},
+      {"flaky", 7000, true, DigestSource::ReadInFull},
+      {"broken", 10, true, DigestSource::ReadInFull},
+      {"empty", 0, true, DigestSource::ReadInFull},
+      {"short-no", 100, false, DigestSource::PassedByPrefix},
+      {"short-yes", 100, true, DigestSource::ReadInFull},
+  };
+  constexpr size_t kRounds = 40;
+  TempDir dir;
+  TStringList files;
+  std::set<uint64_t> wanted;
+  for (size_t round = 0; round < kRounds; ++round) {
+    for (const Kind& kind : kinds) {
+      std::string content(kind.size, '\0');
+      const size_t seed = round * std::size(kinds) + static_cast<size_t>(&kind - kinds);
+      uint64_t x = seed + 1;
+      for (char& c : content) {
+        x = x * 6364136223846793005u + 1442695040888963407u;
+        c = static_cast<char>(x >> 56);
+      }
+      const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
+      if (kind.wanted) wanted.insert(PrefixValueOf(bytes, std::min(content.size(), kPrefixBytes)));
+      files.Add(dir.WriteFile(std::string(kind.name) + std::to_string(round) + ".dds", content));
+    }
+  }
+  for (const bool mayDecide : {true, false}) {
+    SCOPED_TRACE(mayDecide ? "may decide" : "reads everything");
+    NamedShortcuts shortcuts(wanted, mayDecide);
+    CountedOpens env;
+    CommandMonitor monitor;
+    PipelineOptions options = Workers(4);
+    options.shortcuts = &shortcuts;
+    DigestPipeline pipeline(files, monitor, options, env);
+    uint64_t prefixBytes = 0;
+    for (int i = 0; i < files.Count(); ++i) {
+      const Kind& kind = kinds[static_cast<size_t>(i) % std::size(kinds)];
+      const std::string& path = files[i];
+      SCOPED_TRACE(path);
+      const DigestSource expected = mayDecide ? kind.source : DigestSource::ReadInFull;
+      const std::string_view name = kind.name;
+      // A flaky file fails the first open only: the look's when there is
+      // one, else its reader's.
+      if (name == "broken" || (name == "flaky" && !mayDecide)) {
+        EXPECT_THROW(pipeline.NextFile(), EFOpenError);
+        continue;
+      }
+      const FileDigest result = pipeline.NextFile();
+      EXPECT_EQ(result.source, expected);
+      const std::string digest = expected == DigestSource::ReadInFull  ? GetFileHash(path)
+                                 : expected == DigestSource::FromCache ? shortcuts.kCachedDigest
+                                                                       : "";
+      EXPECT_EQ(result.digest, digest);
+      if (expected == DigestSource::PassedByPrefix)
+        prefixBytes += std::min(kind.size, kPrefixBytes);
+      // Settled ones once, by the look; the rest once more by their reader
+      // (a flaky one's failed first open included); without shortcuts that
+      // may decide, only the reader opens.
+      const int opens = !mayDecide ? 1 : kind.source == DigestSource::ReadInFull ? 2 : 1;
+      EXPECT_EQ(env.Opens(path), opens);
+    }
+    const ProgressSnapshot progress = monitor.Snapshot();
+    EXPECT_EQ(progress.filesFromCache, mayDecide ? kRounds : 0);
+    EXPECT_EQ(progress.filesPassedOver, mayDecide ? 3 * kRounds : 0);
+    // What the look read of the files it passed over, and each file read
+    // in full whole, once.
+    uint64_t readInFull = 0;
+    for (const Kind& kind : kinds) {
+      const DigestSource source = mayDecide ? kind.source : DigestSource::ReadInFull;
+      const std::string_view name = kind.name;
+      if (source == DigestSource::ReadInFull && name != "broken" && (mayDecide || name != "flaky"))
+        readInFull += kind.size * kRounds;
+    }
+    EXPECT_EQ(progress.bytesDone, readInFull + (mayDecide ? prefixBytes : 0));
+  }
 }
 
 TEST_P(DigestPipelineTest, CancelStopsEvenWhenResultsAreReady) {
