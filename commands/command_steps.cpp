@@ -20,7 +20,7 @@ TStringList SearchTextures(FrontEnd& ui, const std::string& folder, CommandShort
   SearchReport report;
   options.report = &report;
   options.env = &env;
-  options.warmAhead = true;
+  options.listAhead = true;
   FindFiles(files, folder, kTextureMask, options);
   Shortfall& passedOver = shortfalls.passedOverFolders;
   passedOver.count = static_cast<int64_t>(report.foldersPassedOver);

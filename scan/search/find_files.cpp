@@ -1,9 +1,8 @@
 #include "scan/search/find_files.h"
 
-#include <bit>
-#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -11,21 +10,11 @@
 #include "platform/disk_kind.h"
 #include "platform/path_text.h"
 #include "platform/system_error.h"
-#include "scan/search/folder_warmer.h"
+#include "scan/search/folders_ahead.h"
 
 namespace morvalin {
 
 namespace {
-
-// A folder whose opening and first entry take this long came from the
-// device: one the system holds in memory opens in a few microseconds, one
-// from a disk waits for the device's answer, some 70 microseconds and more
-// even on a fast virtual disk. Judged by
-// most of the last few folders, so that moments without the processor in a
-// tree held in memory do not pass for the device.
-constexpr std::chrono::microseconds kOpeningFromTheDevice{40};
-constexpr int kOpeningsJudged = 16;
-constexpr int kSlowOpeningsToWarm = 12;
 
 // The folder as the user knows it: without the separator the search added,
 // unless it is a root ("/", "D:\").
@@ -48,41 +37,30 @@ class Search {
   // One level of the search.
   void Folder(std::string folder) {
     folder = WithTrailingSeparator(std::move(folder));
-    if (root_.empty()) root_ = folder;
-    const auto opening = std::chrono::steady_clock::now();
+    if (root_.empty()) {
+      root_ = folder;
+      // Only where the system keeps what was read of a folder: a local
+      // disk. A share or a FUSE file system may answer each listing slowly
+      // and afresh, and is listed one folder after another.
+      if (options_.listAhead && env_.DiskKindOf(root_) != DiskKind::Unknown)
+        ahead_ = std::make_unique<FoldersAhead>(env_, root_);
+    }
 
     // One listing gives both the matching files and the subfolders, in
     // listing order; it is closed before any subfolder is opened, so one
     // listing at most is open at any depth.
     std::vector<std::string> subfolders;
-    {
-      TDirectorySearch listing;
-      FileId id;
-      BeforeStep();
-      if (const int error = env_.OpenFolder(listing, folder, id); error != 0) {
-        PassOver(folder, error);
-        return;
-      }
-      // Every real folder is searched once, wherever the links that lead to
-      // it lie, so neither a loop nor a tree of links to the same folders
-      // can make the search repeat itself.
-      if (!visited_.insert(id).second) return;
-
-      TSearchRec rec;
-      BeforeStep();
-      int result = env_.FindFirst(listing, folder, "*", kFolderPassMask, rec);
-      if (options_.warmAhead && !warmDecided_)
-        NoteOpening(std::chrono::steady_clock::now() - opening);
-      if ((result == 0 || IsEndOfListing(result)) && options_.report != nullptr)
-        ++options_.report->foldersListed;
-      for (; result == 0; BeforeStep(), result = env_.FindNext(listing, rec)) {
-        if ((rec.Attr & faDirectory) != 0) {
-          if (rec.Name[0] != '.') subfolders.push_back(JoinPath(folder, rec.Name));
-        } else if (MatchesMask(rec.Name, mask_)) {
-          list_.Add(JoinPath(folder, rec.Name));
-        }
-      }
-      if (!IsEndOfListing(result)) PassOver(folder, result);
+    std::optional<FolderListing> listed;
+    if (ahead_) listed = ahead_->Take(folder);
+    // A folder the threads reached first through another path is listed
+    // here, unless it was searched already.
+    if (listed && listed->openError == 0 && !listed->listed && !visited_.contains(listed->id))
+      listed.reset();
+    if (listed) {
+      if (!FromListing(folder, *listed, subfolders)) return;
+    } else {
+      if (!ListItself(folder, subfolders)) return;
+      if (ahead_) ahead_->Add(folder, subfolders);
     }
 
     if (options_.afterEachFolder) options_.afterEachFolder();
@@ -91,17 +69,62 @@ class Search {
   }
 
  private:
-  // Starts the warmer once folders are seen to come from the device.
-  void NoteOpening(std::chrono::steady_clock::duration took) {
-    openings_ = (openings_ << 1 | (took >= kOpeningFromTheDevice ? 1u : 0u)) &
-                ((1u << kOpeningsJudged) - 1);
-    if (std::popcount(openings_) < kSlowOpeningsToWarm) return;
-    // Only where the system keeps what was read of a folder: a local disk.
-    // A share or a FUSE file system may read each listing afresh, and then
-    // every folder would be read twice.
-    warmDecided_ = true;
-    if (env_.DiskKindOf(root_) != DiskKind::Unknown)
-      warmer_ = std::make_unique<FolderWarmer>(env_, root_);
+  // Lists `folder` through the Env; false when it was passed over or had
+  // been searched.
+  bool ListItself(const std::string& folder, std::vector<std::string>& subfolders) {
+    TDirectorySearch listing;
+    FileId id;
+    BeforeStep();
+    if (const int error = env_.OpenFolder(listing, folder, id); error != 0) {
+      PassOver(folder, error);
+      return false;
+    }
+    // Every real folder is searched once, wherever the links that lead to
+    // it lie, so neither a loop nor a tree of links to the same folders can
+    // make the search repeat itself.
+    if (!visited_.insert(id).second) return false;
+
+    TSearchRec rec;
+    BeforeStep();
+    int result = env_.FindFirst(listing, folder, "*", kFolderPassMask, rec);
+    CountListed(result);
+    for (; result == 0; BeforeStep(), result = env_.FindNext(listing, rec))
+      AddEntry(folder, rec, subfolders);
+    if (!IsEndOfListing(result)) PassOver(folder, result);
+    return true;
+  }
+
+  // The same steps over what the threads ahead listed.
+  bool FromListing(const std::string& folder, const FolderListing& listed,
+                   std::vector<std::string>& subfolders) {
+    BeforeStep();
+    if (listed.openError != 0) {
+      PassOver(folder, listed.openError);
+      return false;
+    }
+    if (!visited_.insert(listed.id).second) return false;
+    BeforeStep();
+    CountListed(listed.entries.empty() ? listed.end : 0);
+    for (const TSearchRec& rec : listed.entries) {
+      AddEntry(folder, rec, subfolders);
+      BeforeStep();
+    }
+    if (!IsEndOfListing(listed.end)) PassOver(folder, listed.end);
+    return true;
+  }
+
+  // After the listing's first step.
+  void CountListed(int first) {
+    if ((first == 0 || IsEndOfListing(first)) && options_.report != nullptr)
+      ++options_.report->foldersListed;
+  }
+  void AddEntry(const std::string& folder, const TSearchRec& rec,
+                std::vector<std::string>& subfolders) {
+    if ((rec.Attr & faDirectory) != 0) {
+      if (rec.Name[0] != '.') subfolders.push_back(JoinPath(folder, rec.Name));
+    } else if (MatchesMask(rec.Name, mask_)) {
+      list_.Add(JoinPath(folder, rec.Name));
+    }
   }
   void BeforeStep() const {
     if (options_.beforeEachStep) options_.beforeEachStep();
@@ -121,10 +144,8 @@ class Search {
   Env& env_;
   std::unordered_set<FileId, FileIdHash> visited_;
   std::string root_;
-  uint32_t openings_ = 0;  // the last ones, one bit each: slow or not
-  bool warmDecided_ = false;
   // Last, so that it stops before the rest goes.
-  std::unique_ptr<FolderWarmer> warmer_;
+  std::unique_ptr<FoldersAhead> ahead_;
 };
 
 }  // namespace

@@ -42,10 +42,10 @@ struct SearchOptions {
   // The folders as the search reads them: the real file system unless a
   // test wraps it to make one step fail.
   Env* env = nullptr;
-  // Once a folder's listing shows that the tree comes from a local disk, the
-  // folders below are read ahead of the search, many at once (FolderWarmer).
-  // What the search finds stays the same.
-  bool warmAhead = false;
+  // The folders below are listed ahead of the search on threads of its own,
+  // many at once, when the tree lies on a local disk (FoldersAhead). What
+  // the search finds stays the same.
+  bool listAhead = false;
 };
 
 void FindFiles(TStringList& list, const std::string& folder, const std::string& mask,

@@ -1,18 +1,20 @@
-// Folders read ahead of the search: each real folder below the start once,
-// none beginning with ".", the search's findings unchanged, and a stop
-// heeded within a listing.
-#include "scan/search/folder_warmer.h"
+// Folders listed ahead of the search: each real folder below the start once,
+// none beginning with ".", the search's findings and reports unchanged, no
+// folder listed twice, and a stop heeded within a listing.
+#include "scan/search/folders_ahead.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/disk_kind.h"
 #include "platform/env.h"
@@ -28,14 +30,26 @@ using testing::TempDir;
 
 // The real file system, with every listing counted by the folder's
 // identity; with `slowStart`, the first few listings take a while, as ones
-// from the device do, and the tree lies on a disk of `kind`.
+// from the device do, and the tree lies on a disk of `kind`. Opening a
+// folder whose path ends with `refused` fails, and so does the listing of
+// one ending with `breaking` after its first entry.
 class CountingListings final : public EnvWrapper {
  public:
   explicit CountingListings(bool slowStart = false, DiskKind kind = DiskKind::SolidState)
       : EnvWrapper(Env::Default()), slowStart_(slowStart), kind_(kind) {}
   DiskKind DiskKindOf(const std::string&) override { return kind_; }
+  int OpenFolder(TDirectorySearch& listing, const std::string& folder, FileId& id) override {
+    if (!refused.empty() && folder.ends_with(refused)) return EACCES;
+    return EnvWrapper::OpenFolder(listing, folder, id);
+  }
+  int FindNext(TDirectorySearch& listing, TSearchRec& rec) override {
+    const TDirectorySearch* expected = &listing;
+    if (breakingListing.compare_exchange_strong(expected, nullptr)) return EIO;
+    return EnvWrapper::FindNext(listing, rec);
+  }
   int FindFirst(TDirectorySearch& listing, const std::string& folder, const std::string& mask,
                 uint32_t attrMask, TSearchRec& rec) override {
+    if (!breaking.empty() && folder.ends_with(breaking)) breakingListing = &listing;
     FileId id;
     if (Env::Default().GetFolderId(folder, id) == 0) {
       std::lock_guard lock(mutex_);
@@ -58,6 +72,11 @@ class CountingListings final : public EnvWrapper {
     std::lock_guard lock(mutex_);
     return total_;
   }
+  std::string refused;
+  std::string breaking;
+  // The listing of the breaking folder, until it broke off: one listing at
+  // a time has this address.
+  std::atomic<const TDirectorySearch*> breakingListing{nullptr};
 
  private:
   const bool slowStart_;
@@ -76,7 +95,7 @@ FileId IdOf(const std::string& folder) {
 
 // root/ a/b/c  a/d  a/b/up -> ../..  .hidden/e  l0 .. l5 (each l<n> holding
 // two links to l<n+1>)  out -> a folder beside the tree
-class WarmedTree : public ::testing::Test {
+class TreeListedAhead : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"a/b/c/t.dds", "a/d/t.dds", ".hidden/e/t.dds", "l5/t.dds", "t.dds"})
@@ -97,10 +116,10 @@ class WarmedTree : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(WarmedTree, EachRealFolderOnceAndNoneBeginningWithAFullStop) {
+TEST_F(TreeListedAhead, EachRealFolderOnceAndNoneBeginningWithAFullStop) {
   CountingListings env;
-  FolderWarmer warmer(env, Root());
-  warmer.WaitUntilDone();
+  FoldersAhead ahead(env, Root());
+  ahead.WaitUntilDone();
   const std::vector<std::string> expected = {"",   "a",  "a/b", "a/b/c", "a/d", "l0",
                                              "l1", "l2", "l3",  "l4",    "l5",  "../beside"};
   const auto listings = env.Listings();
@@ -110,42 +129,67 @@ TEST_F(WarmedTree, EachRealFolderOnceAndNoneBeginningWithAFullStop) {
     EXPECT_EQ(found->second, 1) << folder;
   }
   EXPECT_EQ(listings.size(), expected.size()) << "nothing under .hidden, no folder twice";
-  EXPECT_EQ(warmer.Listed(), expected.size());
+  EXPECT_EQ(ahead.Listed(), expected.size());
 }
 
-TEST_F(WarmedTree, TheSearchFindsTheSameWithFoldersReadAhead) {
-  // Enough folders that the search goes on once the warmer starts.
+TEST_F(TreeListedAhead, TheSearchFindsAndReportsTheSame) {
   for (int i = 0; i < 30; ++i) dir_.WriteFile("root/m" + std::to_string(i) + "/t.dds", "m");
-  TStringList plain;
-  SearchReport plainReport;
-  SearchOptions options;
-  options.report = &plainReport;
-  FindFiles(plain, Root(), "*.dds", options);
-
-  // The first folders list slowly, so the warmer starts, but not on a
-  // share or a FUSE file system, which may not keep what was read.
+  dir_.WriteFile("root/m3/u.dds", "m");
+  dir_.WriteFile("root/m3/v.dds", "m");
+  const auto search = [&](CountingListings& env, bool ahead, SearchReport& report) {
+    env.refused = "/a/d/";
+    env.breaking = "/m3/";
+    SearchOptions options;
+    options.report = &report;
+    options.env = &env;
+    options.listAhead = ahead;
+    TStringList found;
+    FindFiles(found, Root(), "*.dds", options);
+    return found.Lines();
+  };
+  CountingListings plainEnv;
+  SearchReport plain;
+  const std::vector<std::string> expected = search(plainEnv, false, plain);
+  ASSERT_EQ(plain.foldersPassedOver, 2u) << "a refused folder and a listing broken off";
+  // Not on a share or a FUSE file system, which may list each folder slowly
+  // and afresh.
   for (const DiskKind kind : {DiskKind::SolidState, DiskKind::Rotational, DiskKind::Unknown}) {
     SCOPED_TRACE(::testing::Message() << "disk kind " << static_cast<int>(kind));
-    CountingListings env(true, kind);
-    TStringList warmed;
-    SearchReport warmedReport;
-    options.report = &warmedReport;
-    options.env = &env;
-    options.warmAhead = true;
-    FindFiles(warmed, Root(), "*.dds", options);
-    EXPECT_EQ(warmed.Lines(), plain.Lines());
-    EXPECT_EQ(warmedReport.foldersListed, plainReport.foldersListed);
-    EXPECT_EQ(warmedReport.foldersPassedOver, plainReport.foldersPassedOver);
-    if (kind == DiskKind::Unknown) {
-      EXPECT_EQ(env.Total(), static_cast<int>(plainReport.foldersListed)) << "only the search's";
-    } else {
-      EXPECT_GT(env.Total(), static_cast<int>(plainReport.foldersListed))
-          << "the warmer listed folders besides the search";
+    for (int round = 0; round < 20; ++round) {
+      CountingListings env(true, kind);
+      SearchReport report;
+      ASSERT_EQ(search(env, true, report), expected);
+      EXPECT_EQ(report.foldersListed, plain.foldersListed);
+      EXPECT_EQ(report.foldersPassedOver, plain.foldersPassedOver);
+      EXPECT_EQ(report.firstPassedOver, plain.firstPassedOver);
+      EXPECT_EQ(report.firstReason, plain.firstReason);
     }
   }
 }
 
-TEST(FolderWarmer, AStopIsHeededWithinAListing) {
+// Without links, every folder is listed once, by the threads or by the
+// search, never by both.
+TEST(FoldersAhead, NoFolderIsListedTwice) {
+  TempDir dir;
+  for (int i = 0; i < 40; ++i)
+    for (int j = 0; j < 5; ++j)
+      dir.WriteFile("root/f" + std::to_string(i) + "/g" + std::to_string(j) + "/t.dds", "t");
+  for (int round = 0; round < 20; ++round) {
+    CountingListings env;
+    SearchReport report;
+    SearchOptions options;
+    options.report = &report;
+    options.env = &env;
+    options.listAhead = true;
+    TStringList found;
+    FindFiles(found, WithTrailingSeparator(dir / "root"), "*.dds", options);
+    ASSERT_EQ(found.Count(), 200);
+    EXPECT_EQ(report.foldersListed, 241u);
+    EXPECT_EQ(env.Total(), 241);
+  }
+}
+
+TEST(FoldersAhead, AStopIsHeededWithinAListing) {
   // One folder of many entries, each taking a while to come.
   TempDir dir;
   for (int i = 0; i < 500; ++i) fs::create_directory(dir / ("f" + std::to_string(i)));
@@ -160,13 +204,13 @@ TEST(FolderWarmer, AStopIsHeededWithinAListing) {
     std::atomic<int> entries{0};
   } env;
   {
-    FolderWarmer warmer(env, WithTrailingSeparator(dir.Path()));
+    FoldersAhead ahead(env, WithTrailingSeparator(dir.Path()));
     while (env.entries < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const int atStop = env.entries;
   EXPECT_LT(atStop, 100) << "the listing went on after the stop";
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(env.entries, atStop) << "nothing is read once the warmer is gone";
+  EXPECT_EQ(env.entries, atStop) << "nothing is read once the threads are gone";
 }
 
 }  // namespace
