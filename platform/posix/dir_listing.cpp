@@ -95,7 +95,8 @@ int OpenForListing(const std::string& folder) {
 
 int TDirectorySearch::OpenFolder(const std::string& folder, FileId& id) {
   Close();
-  auto reader = std::make_unique<FolderReader>();
+  // Its buffer is left as it is: only what a read filled is looked at.
+  auto reader = std::make_unique_for_overwrite<FolderReader>();
   reader->fd = OpenForListing(folder);
   if (reader->fd < 0) {
     // Perhaps it may be passed through but not read: identified all the
@@ -120,7 +121,7 @@ int TDirectorySearch::FindFirst(const std::string& folder, const std::string& ma
                                 uint32_t attrMask, TSearchRec& rec) {
   if (!opened_ || folder != folder_) {
     Close();
-    auto reader = std::make_unique<FolderReader>();
+    auto reader = std::make_unique_for_overwrite<FolderReader>();
     reader->fd = OpenForListing(folder);
     if (reader->fd < 0) return errno;
     dir_ = reader.release();

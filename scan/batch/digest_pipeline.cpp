@@ -32,6 +32,8 @@ DigestPipeline::DigestPipeline(const TStringList& files, CommandMonitor& monitor
   uint64_t total = 0;
   for (const uint64_t size : sizes_) total += size;
   monitor_.StartDigesting(count, total);
+  // Every file settled by the look: nothing is left to read.
+  if (nextToTake_ == count) return;
   try {
     StartWorkers(count);
   } catch (...) {
