@@ -353,6 +353,12 @@ std::optional<ContentFacts> CacheDatabase::FindContent(std::string_view digest) 
   return found;
 }
 
+void CacheDatabase::PreloadStampsOf(uint64_t device) {
+  if (!usable_ || !holdsFileDigests_) return;
+  std::lock_guard lock(mutex_);
+  if (usable_ && BeginReading()) StampsOf(device);
+}
+
 std::optional<std::string> CacheDatabase::FindDigest(const FileIdentity& file) {
   if (!usable_) return std::nullopt;
   const DeviceStamps* held = HeldStamps(file.device);

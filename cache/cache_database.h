@@ -56,6 +56,10 @@ class CacheDatabase {
   // no file's digest can come from it.
   bool HoldsFileDigests() const { return holdsFileDigests_; }
 
+  // Reads now what the cache holds of the files on `device`, which the
+  // first lookup there would read.
+  void PreloadStampsOf(uint64_t device);
+
   std::optional<ContentFacts> FindContent(std::string_view digest);
   // The digest recorded for a file whose five identity values all equal
   // those of `file`. The caller passes values taken from the open file, on

@@ -1,6 +1,8 @@
 #include "commands/command_cache.h"
 
 #include <optional>
+#include <system_error>
+#include <utility>
 
 #include "cache/cache_database.h"
 #include "cache/cached_reading.h"
@@ -16,15 +18,38 @@ struct CommandCache::State {
   bool closed = false;
 };
 
-CommandCache::CommandCache(const DigestSettings& settings) {
+CommandCache::CommandCache(const DigestSettings& settings, const std::string& folder, Env& env) {
   if (!settings.cacheFolder) return;
   CacheSettings cache;
   cache.now = settings.cacheClock;
-  state_ = std::make_unique<State>(*settings.cacheFolder, std::move(cache));
+  std::optional<uint64_t> device;
+  if (FileId id; env.GetFolderId(folder, id) == 0) device = id.device;
+  auto open = [this, at = *settings.cacheFolder, cache = std::move(cache), device]() mutable {
+    try {
+      state_ = std::make_unique<State>(at, std::move(cache));
+      // Many stamps take a while to read; the first lookup needs them.
+      if (device) state_->database.PreloadStampsOf(*device);
+    } catch (...) {
+      openingError_ = std::current_exception();
+    }
+  };
+  try {
+    opening_ = std::thread(std::move(open));
+  } catch (const std::system_error&) {
+    // No thread to be had: opened here, before the search.
+    open();
+  }
+}
+
+CommandCache::State* CommandCache::Opened() {
+  if (opening_.joinable()) opening_.join();
+  if (openingError_) std::rethrow_exception(std::exchange(openingError_, nullptr));
+  return state_.get();
 }
 
 CommandCache::~CommandCache() {
   try {
+    Opened();
     Commit();
     if (state_ && !state_->closed) state_->database.FinishCommitAndClose();
   } catch (...) {
@@ -34,7 +59,7 @@ CommandCache::~CommandCache() {
 }
 
 void CommandCache::UseList(const TStringList& hashes, const LineLookup* listedForMove) {
-  if (!state_) return;
+  if (!Opened()) return;
   state_->reading.UseList(hashes);
   if (listedForMove != nullptr) {
     state_->reading.ReadInFullWhenListed(
@@ -42,17 +67,17 @@ void CommandCache::UseList(const TStringList& hashes, const LineLookup* listedFo
   }
 }
 
-ReadShortcuts* CommandCache::Shortcuts() { return state_ ? &state_->reading : nullptr; }
+ReadShortcuts* CommandCache::Shortcuts() { return Opened() ? &state_->reading : nullptr; }
 
-std::string CommandCache::WhyReadingEverything() const {
-  if (!state_) return {};
+std::string CommandCache::WhyReadingEverything() {
+  if (!Opened()) return {};
   if (!state_->database.Usable()) return state_->database.Problem();
   const ListPrefilter* prefilter = state_->reading.Prefilter();
   return prefilter ? prefilter->WhyInactive() : std::string();
 }
 
 void CommandCache::Commit() {
-  if (!state_ || state_->committed) return;
+  if (!Opened() || state_->committed) return;
   state_->committed = true;
   // The cache's writer writes what was learnt while the command saves its
   // own file.
@@ -60,7 +85,7 @@ void CommandCache::Commit() {
 }
 
 void CommandCache::TellProblem(FrontEnd& ui) {
-  if (!state_) return;
+  if (!Opened()) return;
   if (!state_->closed) {
     state_->closed = true;
     state_->database.FinishCommitAndClose();

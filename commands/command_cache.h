@@ -3,11 +3,14 @@
 // none (and in the Windows program) every file is read in full.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "commands/digest_settings.h"
 #include "commands/front_end.h"
+#include "platform/env.h"
 #include "scan/batch/read_shortcuts.h"
 #include "store/line_lookup.h"
 #include "store/string_list.h"
@@ -19,7 +22,10 @@ inline constexpr const char* kCacheProblemPrefix = "The cache could not be used:
 
 class CommandCache {
  public:
-  explicit CommandCache(const DigestSettings& settings);
+  // Opens the cache, and reads what it knows of the files on the file
+  // system of `folder` (the folder searched), on a thread of its own: the
+  // command searches meanwhile. Every call below waits for it first.
+  CommandCache(const DigestSettings& settings, const std::string& folder, Env& env);
   // Writes what was learnt when Finish was not reached (an error or a
   // stop): what was read is true all the same.
   ~CommandCache();
@@ -33,7 +39,7 @@ class CommandCache {
   ReadShortcuts* Shortcuts();
   // Why every file is read in full although the cache is on (for the
   // progress display); empty otherwise.
-  std::string WhyReadingEverything() const;
+  std::string WhyReadingEverything();
 
   // Writes what the run learnt, beside what the command does next; done
   // by TellProblem and the destructor.
@@ -44,7 +50,12 @@ class CommandCache {
 
  private:
   struct State;
+  // Waits for the opening.
+  State* Opened();
+
   std::unique_ptr<State> state_;
+  std::thread opening_;
+  std::exception_ptr openingError_;
 };
 
 }  // namespace morvalin

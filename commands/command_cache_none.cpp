@@ -5,11 +5,11 @@ namespace morvalin {
 
 struct CommandCache::State {};
 
-CommandCache::CommandCache(const DigestSettings&) {}
+CommandCache::CommandCache(const DigestSettings&, const std::string&, Env&) {}
 CommandCache::~CommandCache() = default;
 void CommandCache::UseList(const TStringList&, const LineLookup*) {}
 ReadShortcuts* CommandCache::Shortcuts() { return nullptr; }
-std::string CommandCache::WhyReadingEverything() const { return {}; }
+std::string CommandCache::WhyReadingEverything() { return {}; }
 void CommandCache::Commit() {}
 void CommandCache::TellProblem(FrontEnd&) {}
 

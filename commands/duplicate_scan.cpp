@@ -118,6 +118,8 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
   if (mode == ScanMode::Move) chosen.identity = env.IdentifyPath(chosenFolder, chosen.error);
 
   CommandShortfalls shortfalls;
+  // Opened while the search runs.
+  CommandCache cache(digest, chosenFolder, env);
   const TStringList files = SearchTextures(ui, chosenFolder, shortfalls, env);
   // The search comes first: a missing hash list is reported after it, before
   // any file is read.
@@ -130,7 +132,6 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
   env.CheckCanReplace(reportPath);
   // Files that cannot be duplicates are passed over; a move run reads
   // every file it may trash.
-  CommandCache cache(digest);
   cache.UseList(hashes, mode == ScanMode::Move ? &lookup : nullptr);
   monitor.SetReadingNote(cache.WhyReadingEverything());
 

@@ -39,8 +39,8 @@ void MakeNewHashList(FrontEnd& ui, const std::string& chosenFolder, const std::s
   env.CheckCanReplace(hashListPath);
 
   CommandShortfalls shortfalls;
+  CommandCache cache(digest, chosenFolder, env);
   TStringList list = SearchTextures(ui, chosenFolder, shortfalls, env);
-  CommandCache cache(digest);
   monitor.SetReadingNote(cache.WhyReadingEverything());
   {
     // Each path is replaced by its digest; a file that cannot be read stops
