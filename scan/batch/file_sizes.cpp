@@ -10,6 +10,7 @@
 
 #include "platform/errors.h"
 #include "platform/processor_cores.h"
+#include "platform/thread_files.h"
 #include "scan/batch/read_shortcuts.h"
 #include "scan/start_threads.h"
 
@@ -45,7 +46,13 @@ class SizePass {
             : std::min<size_t>(std::min(UsableCores(), kMostThreads), count / kFilesPerThread + 1);
     const auto helpers = static_cast<unsigned>(lookers - 1);
     // Where the system starts no more threads, those started will do.
-    std::vector<std::thread> threads = StartThreads(helpers, [this] { Work(); });
+    std::vector<std::thread> threads = StartThreads(helpers, [this] {
+      // The helpers open and close many files at once; each file is closed
+      // on the thread that opened it. Not the command's own thread: what it
+      // opens later, others use.
+      if (shortcuts_ != nullptr) UseOwnFileTable();
+      Work();
+    });
     Work();
     JoinAll(threads);
     if (error_) std::rethrow_exception(error_);

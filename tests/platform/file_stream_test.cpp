@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -18,9 +19,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/errors.h"
 #include "platform/real_location.h"
+#include "platform/thread_files.h"
 #include "support/as_nobody.h"
 #include "support/temp_dir.h"
 
@@ -112,6 +115,30 @@ TEST(FileStream, OpenErrorsNameTheFullPath) {
   EXPECT_THROW(TFileStream(dir / "folder.dds"), EFOpenError);
   ASSERT_EQ(mkfifo((dir / "pipe.dds").c_str(), 0600), 0);
   EXPECT_THROW(TFileStream(dir / "pipe.dds"), EFOpenError);
+}
+
+// A thread with a table of its own still has what was open before, and
+// what it opens is its alone: closed with the thread, never seen by others.
+TEST(OwnFileTable, WhatAThreadOpensIsItsAlone) {
+  TempDir dir;
+  const std::string before = dir.WriteFile("before.dds", "b");
+  const std::string after = dir.WriteFile("after.dds", "a");
+  const int shared = open(before.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(shared, 0);
+  int own = -1;
+  bool sharedStillOpen = false;
+  std::thread([&] {
+    UseOwnFileTable();
+    sharedStillOpen = fcntl(shared, F_GETFD) != -1;
+    own = open(after.c_str(), O_RDONLY | O_CLOEXEC);
+  }).join();
+  EXPECT_TRUE(sharedStillOpen);
+  ASSERT_GE(own, 0);
+  errno = 0;
+  EXPECT_EQ(fcntl(own, F_GETFD), -1) << "the thread's file is not in the shared table";
+  EXPECT_EQ(errno, EBADF);
+  EXPECT_NE(fcntl(shared, F_GETFD), -1);
+  close(shared);
 }
 
 TEST(AtomicFileWriter, ReplacesWholeFileAndLeavesNoTemporary) {
