@@ -376,7 +376,7 @@ std::optional<std::string> CacheDatabase::FindDigest(const FileIdentity& file) {
   const auto found = held->byInode.find(file.inode);
   if (found == held->byInode.end()) return std::nullopt;
   const KnownStamp& stored = found->second;
-  if (!stored.intact) {
+  if (!stored.Intact()) {
     std::lock_guard lock(mutex_);
     Fail(SQLITE_CORRUPT, "reading");
     return std::nullopt;
@@ -388,21 +388,22 @@ std::optional<std::string> CacheDatabase::FindDigest(const FileIdentity& file) {
   return DigestText(stored.digest);
 }
 
-namespace {
+namespace {}  // namespace
+
+bool CacheDatabase::KnownStamp::Intact() const {
+  return digestRead && check == StampCheck(file, digest);
+}
 
 // The stamp of the row `statement` stands on, its columns from `first` on
 // (size, modified, changed, digest, met, checked).
-void ReadStamp(sqlite3_stmt* statement, int first, FileIdentity& file, DigestBytes& digest,
-               int64_t& met, bool& intact) {
-  file.size = static_cast<uint64_t>(sqlite3_column_int64(statement, first));
-  file.modifiedNs = sqlite3_column_int64(statement, first + 1);
-  file.statusChangedNs = sqlite3_column_int64(statement, first + 2);
-  met = sqlite3_column_int64(statement, first + 4);
-  intact = ReadDigest(statement, first + 3, digest) &&
-           sqlite3_column_int64(statement, first + 5) == StampCheck(file, digest);
+void CacheDatabase::ReadStamp(sqlite3_stmt* statement, int first, KnownStamp& stamp) {
+  stamp.file.size = static_cast<uint64_t>(sqlite3_column_int64(statement, first));
+  stamp.file.modifiedNs = sqlite3_column_int64(statement, first + 1);
+  stamp.file.statusChangedNs = sqlite3_column_int64(statement, first + 2);
+  stamp.met = sqlite3_column_int64(statement, first + 4);
+  stamp.digestRead = ReadDigest(statement, first + 3, stamp.digest);
+  stamp.check = sqlite3_column_int64(statement, first + 5);
 }
-
-}  // namespace
 
 const CacheDatabase::DeviceStamps* CacheDatabase::HeldStamps(uint64_t device) const {
   const size_t count = heldCount_.load(std::memory_order_acquire);
@@ -428,7 +429,7 @@ const CacheDatabase::DeviceStamps* CacheDatabase::StampsOf(uint64_t device) {
     KnownStamp& stamp = held->byInode[inode];
     stamp.file.device = device;
     stamp.file.inode = inode;
-    ReadStamp(deviceStamps_, 1, stamp.file, stamp.digest, stamp.met, stamp.intact);
+    ReadStamp(deviceStamps_, 1, stamp);
   }
   sqlite3_reset(deviceStamps_);
   sqlite3_clear_bindings(deviceStamps_);
@@ -447,7 +448,7 @@ std::optional<std::string> CacheDatabase::QueryDigest(const FileIdentity& file) 
   if (!usable_ || !BeginReading()) return std::nullopt;
   KnownStamp stored;
   if (!QueryStamp(file, stored) || !usable_) return std::nullopt;
-  if (!stored.intact) {
+  if (!stored.Intact()) {
     Fail(SQLITE_CORRUPT, "reading");
     return std::nullopt;
   }
@@ -462,7 +463,7 @@ bool CacheDatabase::QueryStamp(const FileIdentity& file, KnownStamp& found) {
   const int rc = sqlite3_step(findStamp_);
   if (rc == SQLITE_ROW) {
     found.file = file;
-    ReadStamp(findStamp_, 0, found.file, found.digest, found.met, found.intact);
+    ReadStamp(findStamp_, 0, found);
   } else if (rc != SQLITE_DONE) {
     Fail(rc, "reading");
   }

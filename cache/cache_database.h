@@ -83,14 +83,18 @@ class CacheDatabase {
   bool CommitAndClose();
 
  private:
-  // A stamp as read, by inode, with whether its check matched. `metNow` is
-  // set by the lookup that finds an entry last met before today.
+  // A stamp as read, by inode, with its check. `metNow` is set by the
+  // lookup that finds an entry last met before today.
   struct KnownStamp {
     FileIdentity file;
     DigestBytes digest{};
     int64_t met = 0;
-    bool intact = false;
+    int64_t check = 0;
+    bool digestRead = false;
     mutable std::atomic<bool> metNow{false};
+    // Whether the row is as it was written. Asked of the one looked up,
+    // not of each row read: a device's stamps are many.
+    bool Intact() const;
   };
   // The stamps of one device, read at once and not changed afterwards, so
   // the reading threads look them up without a lock; `complete` false when
@@ -127,6 +131,7 @@ class CacheDatabase {
   // Asks for one file's stamp, under the lock, and judges it.
   std::optional<std::string> QueryDigest(const FileIdentity& file);
   bool QueryStamp(const FileIdentity& file, KnownStamp& found);
+  static void ReadStamp(sqlite3_stmt* statement, int first, KnownStamp& stamp);
   std::vector<FileId> TakeMetStamps();
   // The command's lookups share one read transaction: each statement of
   // its own would take and drop the file's locks every time.
