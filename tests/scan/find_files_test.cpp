@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/disk_kind.h"
+#include "platform/env.h"
 #include "scan/digest/get_file_hash.h"
 #include "support/as_nobody.h"
 #include "support/temp_dir.h"
@@ -344,18 +346,30 @@ TEST(FindFiles, TreeDeeperThanThePathLimitIsFoundWholeAndDigested) {
   const std::string deepest = DeepChain::PathBelow(dir / "tree", depth) + "/deep.dds";
   ASSERT_GT(deepest.size(), size_t{PATH_MAX});
 
-  TStringList list;
-  SearchReport report;
-  SearchOptions options;
-  options.report = &report;
-  FindFiles(list, dir / "tree", "*.dds", options);
-  const std::vector<std::string>& found = list.Lines();
-  for (const std::string& path : {dir / "tree/a.dds", dir / "tree/z/after.dds", shallow, deepest}) {
-    EXPECT_EQ(std::count(found.begin(), found.end(), path), 1) << path.size() << " bytes";
+  // By the search alone, and with folders listed ahead on threads.
+  class LocalDisk final : public EnvWrapper {
+   public:
+    LocalDisk() : EnvWrapper(Env::Default()) {}
+    DiskKind DiskKindOf(const std::string&) override { return DiskKind::SolidState; }
+  } env;
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "listed ahead" : "by the search");
+    TStringList list;
+    SearchReport report;
+    SearchOptions options;
+    options.report = &report;
+    options.env = &env;
+    options.listAhead = ahead;
+    FindFiles(list, dir / "tree", "*.dds", options);
+    const std::vector<std::string>& found = list.Lines();
+    for (const std::string& path :
+         {dir / "tree/a.dds", dir / "tree/z/after.dds", shallow, deepest}) {
+      EXPECT_EQ(std::count(found.begin(), found.end(), path), 1) << path.size() << " bytes";
+    }
+    EXPECT_EQ(found.size(), 4u);
+    EXPECT_EQ(report.foldersPassedOver, 0u) << report.firstPassedOver << ": " << report.firstReason;
+    EXPECT_EQ(report.foldersListed, static_cast<uint64_t>(depth + 2));
   }
-  EXPECT_EQ(found.size(), 4u);
-  EXPECT_EQ(report.foldersPassedOver, 0u) << report.firstPassedOver << ": " << report.firstReason;
-  EXPECT_EQ(report.foldersListed, static_cast<uint64_t>(depth + 2));
   // The path found opens the file (md5 of an empty file).
   EXPECT_EQ(GetFileHash(deepest), "d41d8cd98f00b204e9800998ecf8427e");
   fs::remove(shallow);
