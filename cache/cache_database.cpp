@@ -359,6 +359,15 @@ void CacheDatabase::PreloadStampsOf(uint64_t device) {
   if (usable_ && BeginReading()) StampsOf(device);
 }
 
+void CacheDatabase::BeginLookups() {
+  std::lock_guard lock(mutex_);
+  // The transaction takes its locks, and its snapshot of the log, at its
+  // first read.
+  if (!usable_ || !BeginReading()) return;
+  const int rc = sqlite3_exec(db_, "SELECT 1 FROM state LIMIT 1", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) Fail(rc, "reading");
+}
+
 std::optional<std::string> CacheDatabase::FindDigest(const FileIdentity& file) {
   if (!usable_) return std::nullopt;
   const DeviceStamps* held = HeldStamps(file.device);

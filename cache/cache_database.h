@@ -59,6 +59,11 @@ class CacheDatabase {
   // Reads now what the cache holds of the files on `device`, which the
   // first lookup there would read.
   void PreloadStampsOf(uint64_t device);
+  // Begins the command's reading of the file on the calling thread, if it
+  // has not begun: lookups from other threads, among them threads with a
+  // table of open files of their own, then take no lock of the file and
+  // open nothing of it themselves.
+  void BeginLookups();
 
   std::optional<ContentFacts> FindContent(std::string_view digest);
   // The digest recorded for a file whose five identity values all equal

@@ -67,7 +67,12 @@ void CommandCache::UseList(const TStringList& hashes, const LineLookup* listedFo
   }
 }
 
-ReadShortcuts* CommandCache::Shortcuts() { return Opened() ? &state_->reading : nullptr; }
+ReadShortcuts* CommandCache::Shortcuts() {
+  if (!Opened()) return nullptr;
+  // On the command's thread, before the threads that look files up begin.
+  state_->database.BeginLookups();
+  return &state_->reading;
+}
 
 std::string CommandCache::WhyReadingEverything() {
   if (!Opened()) return {};
