@@ -21,6 +21,11 @@ constexpr int64_t kNsPerDay = 86'400'000'000'000;
 // costs a fraction of a lookup per stamp; past this many (about 100 MB held)
 // each file is looked up on its own.
 constexpr int64_t kMaxStampsHeld = 1'000'000;
+// Parts of a device's stamps read at once, each on a connection of its own.
+constexpr size_t kStampParts = 4;
+constexpr const char* kStampRangeQuery =
+    "SELECT inode, size, modified, changed, digest, met, checked FROM stamp"
+    " WHERE device=?1 AND inode BETWEEN ?2 AND ?3 LIMIT ?4";
 
 const std::string& Schema() {
   static const std::string schema = std::string("CREATE TABLE content") + kContentColumns +
@@ -233,10 +238,15 @@ bool CacheDatabase::Prepare() {
                             -1, SQLITE_PREPARE_PERSISTENT, &findStamp_, nullptr);
   }
   if (rc == SQLITE_OK) {
+    rc = sqlite3_prepare_v3(db_, kStampRangeQuery, -1, SQLITE_PREPARE_PERSISTENT, &deviceStamps_,
+                            nullptr);
+  }
+  if (rc == SQLITE_OK) {
+    // Two seeks along the key, where min and max together would scan.
     rc = sqlite3_prepare_v3(db_,
-                            "SELECT inode, size, modified, changed, digest, met, checked FROM stamp"
-                            " WHERE device=? LIMIT ?",
-                            -1, SQLITE_PREPARE_PERSISTENT, &deviceStamps_, nullptr);
+                            "SELECT (SELECT min(inode) FROM stamp WHERE device=?1),"
+                            " (SELECT max(inode) FROM stamp WHERE device=?1)",
+                            -1, SQLITE_PREPARE_PERSISTENT, &inodeEnds_, nullptr);
   }
   if (rc != SQLITE_OK) {
     // Our own file with tables that do not fit their statements: damaged.
@@ -263,9 +273,11 @@ void CacheDatabase::Close() {
   sqlite3_finalize(findContent_);
   sqlite3_finalize(findStamp_);
   sqlite3_finalize(deviceStamps_);
+  sqlite3_finalize(inodeEnds_);
   findContent_ = nullptr;
   findStamp_ = nullptr;
   deviceStamps_ = nullptr;
+  inodeEnds_ = nullptr;
   heldCount_ = 0;
   for (std::unique_ptr<DeviceStamps>& held : held_) held.reset();
   if (db_ != nullptr) sqlite3_close(db_);
@@ -356,7 +368,7 @@ std::optional<ContentFacts> CacheDatabase::FindContent(std::string_view digest) 
 void CacheDatabase::PreloadStampsOf(uint64_t device) {
   if (!usable_ || !holdsFileDigests_) return;
   std::lock_guard lock(mutex_);
-  if (usable_ && BeginReading()) StampsOf(device);
+  if (usable_ && BeginReading()) StampsOf(device, true);
 }
 
 void CacheDatabase::BeginLookups() {
@@ -382,9 +394,9 @@ std::optional<std::string> CacheDatabase::FindDigest(const FileIdentity& file) {
     std::lock_guard lock(mutex_);
     return QueryDigest(file);
   }
-  const auto found = held->byInode.find(file.inode);
-  if (found == held->byInode.end()) return std::nullopt;
-  const KnownStamp& stored = found->second;
+  const KnownStamp* const found = held->Find(file.inode);
+  if (found == nullptr) return std::nullopt;
+  const KnownStamp& stored = *found;
   if (!stored.Intact()) {
     std::lock_guard lock(mutex_);
     Fail(SQLITE_CORRUPT, "reading");
@@ -422,32 +434,139 @@ const CacheDatabase::DeviceStamps* CacheDatabase::HeldStamps(uint64_t device) co
   return nullptr;
 }
 
-const CacheDatabase::DeviceStamps* CacheDatabase::StampsOf(uint64_t device) {
+struct CacheDatabase::StampRange {
+  int64_t from = INT64_MIN;
+  int64_t to = INT64_MAX;
+  std::unordered_map<uint64_t, KnownStamp> byInode;
+  int rc = SQLITE_DONE;
+};
+
+// A device's stamps in the range, until `total` (those read in every range)
+// passes kMaxStampsHeld: then rc is SQLITE_ROW.
+void CacheDatabase::ReadStampRange(sqlite3_stmt* query, uint64_t device, StampRange& range,
+                                   std::atomic<int64_t>& total) {
+  sqlite3_bind_int64(query, 1, Signed(device));
+  sqlite3_bind_int64(query, 2, range.from);
+  sqlite3_bind_int64(query, 3, range.to);
+  sqlite3_bind_int64(query, 4, kMaxStampsHeld + 1);
+  while ((range.rc = sqlite3_step(query)) == SQLITE_ROW &&
+         total.fetch_add(1, std::memory_order_relaxed) < kMaxStampsHeld) {
+    const auto inode = static_cast<uint64_t>(sqlite3_column_int64(query, 0));
+    KnownStamp& stamp = range.byInode[inode];
+    stamp.file.device = device;
+    stamp.file.inode = inode;
+    ReadStamp(query, 1, stamp);
+  }
+  sqlite3_reset(query);
+  sqlite3_clear_bindings(query);
+}
+
+const CacheDatabase::KnownStamp* CacheDatabase::DeviceStamps::Find(uint64_t inode) const {
+  const auto after =
+      std::upper_bound(parts.begin(), parts.end(), Signed(inode),
+                       [](int64_t key, const Part& part) { return key < part.from; });
+  if (after == parts.begin()) return nullptr;
+  const Part& part = *std::prev(after);
+  const auto found = part.byInode.find(inode);
+  return found == part.byInode.end() ? nullptr : &found->second;
+}
+
+bool CacheDatabase::StoredInodeEnds(uint64_t device, int64_t& first, int64_t& last) {
+  sqlite3_bind_int64(inodeEnds_, 1, Signed(device));
+  const bool found = sqlite3_step(inodeEnds_) == SQLITE_ROW &&
+                     sqlite3_column_type(inodeEnds_, 0) == SQLITE_INTEGER;
+  if (found) {
+    first = sqlite3_column_int64(inodeEnds_, 0);
+    last = sqlite3_column_int64(inodeEnds_, 1);
+  }
+  sqlite3_reset(inodeEnds_);
+  sqlite3_clear_bindings(inodeEnds_);
+  return found;
+}
+
+bool CacheDatabase::ReadOnOwnConnection(uint64_t device, StampRange& range,
+                                        std::atomic<int64_t>& total) const {
+  // Its snapshot may be a little newer than the command's: a stamp only
+  // ever stands for a file whose five values all match it, so any stamp
+  // once written is as good.
+  sqlite3* db = nullptr;
+  sqlite3_stmt* query = nullptr;
+  bool read =
+      sqlite3_open_v2(path_.c_str(), &db,
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                      nullptr) == SQLITE_OK &&
+      sqlite3_exec(db, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, kStampRangeQuery, -1, &query, nullptr) == SQLITE_OK;
+  if (read) {
+    sqlite3_busy_timeout(db, static_cast<int>(settings_.busyTimeout.count()));
+    ReadStampRange(query, device, range, total);
+    read = range.rc == SQLITE_DONE || range.rc == SQLITE_ROW;
+  }
+  sqlite3_finalize(query);
+  sqlite3_close(db);
+  return read;
+}
+
+const CacheDatabase::DeviceStamps* CacheDatabase::StampsOf(uint64_t device, bool parallel) {
   // Another thread may have read them while this one waited for the lock.
   if (const DeviceStamps* known = HeldStamps(device)) return known;
   const size_t count = heldCount_.load(std::memory_order_relaxed);
   if (count == held_.size()) return nullptr;
-  auto held = std::make_unique<DeviceStamps>();
-  held->device = device;
-  sqlite3_bind_int64(deviceStamps_, 1, Signed(device));
-  sqlite3_bind_int64(deviceStamps_, 2, kMaxStampsHeld + 1);
-  int rc;
-  int64_t rows = 0;
-  while ((rc = sqlite3_step(deviceStamps_)) == SQLITE_ROW && ++rows <= kMaxStampsHeld) {
-    const auto inode = static_cast<uint64_t>(sqlite3_column_int64(deviceStamps_, 0));
-    KnownStamp& stamp = held->byInode[inode];
-    stamp.file.device = device;
-    stamp.file.inode = inode;
-    ReadStamp(deviceStamps_, 1, stamp);
+  std::vector<StampRange> ranges(1);
+  int64_t first = 0;
+  int64_t last = 0;
+  if (parallel && StoredInodeEnds(device, first, last)) {
+    // Even parts of the stored range; the first takes what lies before it
+    // and the last what lies after, should others have written since.
+    const uint64_t span = static_cast<uint64_t>(last) - static_cast<uint64_t>(first);
+    ranges.resize(span >= kStampParts ? kStampParts : 1);
+    for (size_t i = 1; i < ranges.size(); ++i) {
+      ranges[i].from =
+          static_cast<int64_t>(static_cast<uint64_t>(first) + span / ranges.size() * i);
+      ranges[i - 1].to = ranges[i].from - 1;
+    }
   }
-  sqlite3_reset(deviceStamps_);
-  sqlite3_clear_bindings(deviceStamps_);
-  if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+  // The parts after the first on threads of their own, which share the
+  // caller's table of open files as a connection needs.
+  std::vector<char> readAlone(ranges.size(), 0);
+  std::atomic<int64_t> total{0};
+  std::vector<std::thread> readers;
+  readers.reserve(ranges.size());
+  for (size_t i = 1; i < ranges.size(); ++i) {
+    try {
+      readers.emplace_back([this, device, &range = ranges[i], &alone = readAlone[i], &total] {
+        alone = ReadOnOwnConnection(device, range, total) ? 1 : 0;
+      });
+    } catch (const std::system_error&) {
+      break;  // the rest are read below
+    }
+  }
+  ReadStampRange(deviceStamps_, device, ranges[0], total);
+  for (std::thread& reader : readers) reader.join();
+  int rc = SQLITE_DONE;
+  bool more = false;  // than may be held
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    StampRange& range = ranges[i];
+    if (i > 0 && readAlone[i] == 0) {
+      total -= static_cast<int64_t>(range.byInode.size());
+      range.byInode.clear();
+      ReadStampRange(deviceStamps_, device, range, total);
+    }
+    if (range.rc == SQLITE_ROW) more = true;
+    if (range.rc != SQLITE_DONE && range.rc != SQLITE_ROW) rc = range.rc;
+  }
+  if (rc != SQLITE_DONE) {
     Fail(rc, "reading");
     return nullptr;
   }
-  held->complete = rows <= kMaxStampsHeld;
-  if (!held->complete) std::unordered_map<uint64_t, KnownStamp>().swap(held->byInode);
+  auto held = std::make_unique<DeviceStamps>();
+  held->device = device;
+  held->complete = !more;
+  if (held->complete) {
+    held->parts.reserve(ranges.size());
+    for (StampRange& range : ranges)
+      held->parts.push_back(DeviceStamps::Part{range.from, std::move(range.byInode)});
+  }
   held_[count] = std::move(held);
   heldCount_.store(count + 1, std::memory_order_release);
   return held_[count].get();
@@ -517,8 +636,10 @@ std::vector<FileId> CacheDatabase::TakeMetStamps() {
   for (size_t i = 0; i < count; ++i) {
     DeviceStamps& held = *held_[i];
     if (held.metCount.exchange(0, std::memory_order_relaxed) == 0) continue;
-    for (const auto& [inode, stamp] : held.byInode) {
-      if (stamp.metNow.exchange(false, std::memory_order_relaxed)) met.push_back(stamp.file);
+    for (const DeviceStamps::Part& part : held.parts) {
+      for (const auto& [inode, stamp] : part.byInode) {
+        if (stamp.metNow.exchange(false, std::memory_order_relaxed)) met.push_back(stamp.file);
+      }
     }
   }
   return met;

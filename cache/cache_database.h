@@ -105,11 +105,21 @@ class CacheDatabase {
   // the reading threads look them up without a lock; `complete` false when
   // the device had too many to hold, and each file is asked for on its own.
   struct DeviceStamps {
+    // The stamps whose inode numbers (as stored: signed) run from `from`
+    // to the next part's.
+    struct Part {
+      int64_t from = INT64_MIN;
+      std::unordered_map<uint64_t, KnownStamp> byInode;
+    };
     uint64_t device = 0;
-    std::unordered_map<uint64_t, KnownStamp> byInode;
+    std::vector<Part> parts;  // by `from`
     bool complete = false;
     mutable std::atomic<int64_t> metCount{0};
+
+    const KnownStamp* Find(uint64_t inode) const;
   };
+  // What one query read of a device's stamps.
+  struct StampRange;
   // Devices whose stamps are held; a run meets one or two.
   static constexpr size_t kDevicesHeld = 8;
 
@@ -132,7 +142,16 @@ class CacheDatabase {
   // The stamps held for `device`, without a lock; nothing when not read yet.
   const DeviceStamps* HeldStamps(uint64_t device) const;
   // Reads them, under the lock; nothing when they cannot be held.
-  const DeviceStamps* StampsOf(uint64_t device);
+  // `parallel`: parts of a large set read at once on connections of their
+  // own, from threads that share the caller's table of open files.
+  const DeviceStamps* StampsOf(uint64_t device, bool parallel = false);
+  // The device's stamps as stored at the two ends; false when it has none.
+  bool StoredInodeEnds(uint64_t device, int64_t& first, int64_t& last);
+  // Reads `range` on a connection of its own; false when that could not be
+  // had (the range is read again on the command's connection).
+  bool ReadOnOwnConnection(uint64_t device, StampRange& range, std::atomic<int64_t>& total) const;
+  static void ReadStampRange(sqlite3_stmt* query, uint64_t device, StampRange& range,
+                             std::atomic<int64_t>& total);
   // Asks for one file's stamp, under the lock, and judges it.
   std::optional<std::string> QueryDigest(const FileIdentity& file);
   bool QueryStamp(const FileIdentity& file, KnownStamp& found);
@@ -150,6 +169,7 @@ class CacheDatabase {
   sqlite3_stmt* findContent_ = nullptr;
   sqlite3_stmt* findStamp_ = nullptr;
   sqlite3_stmt* deviceStamps_ = nullptr;
+  sqlite3_stmt* inodeEnds_ = nullptr;
   // Held stamps: filled under the lock, published through heldCount_.
   std::array<std::unique_ptr<DeviceStamps>, kDevicesHeld> held_;
   std::atomic<size_t> heldCount_{0};

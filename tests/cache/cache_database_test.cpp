@@ -220,6 +220,41 @@ TEST(CacheDatabase, LookupsFromManyThreadsAtOnce) {
 
 // SQLite checks its pages, not the bytes inside a row: a digest changed in
 // place must not come back as the file's digest.
+// A device's stamps read ahead in parts, on connections of their own, are
+// found as one read would find them: at each part's edges, past the
+// signed range of inode numbers, and those met kept from being dropped.
+TEST(CacheDatabase, StampsReadAheadInPartsAreFoundAndKept) {
+  TempDir dir;
+  std::vector<uint64_t> inodes;
+  for (uint64_t n = 0; n < 3000; ++n) inodes.push_back(n * 7919 + 1);
+  for (const uint64_t high : {uint64_t{1} << 62, (uint64_t{1} << 63) + 5, ~uint64_t{0} - 1})
+    inodes.push_back(high);
+  {
+    CacheDatabase cache(dir.Path(), FixedClock());
+    for (const uint64_t inode : inodes) cache.RecordDigest(SomeFile(inode), SomeDigest(inode));
+    ASSERT_TRUE(cache.Commit()) << cache.Problem();
+  }
+  {
+    CacheDatabase cache(dir.Path(), FixedClock(kTestNow + 30 * kDayNs));
+    ASSERT_TRUE(cache.HoldsFileDigests());
+    cache.PreloadStampsOf(SomeFile(1).device);
+    int wrong = 0;
+    for (const uint64_t inode : inodes) {
+      // Every other one is met; none with a value changed is found.
+      if (inode % 2 == 1 && cache.FindDigest(SomeFile(inode)) != SomeDigest(inode)) ++wrong;
+      if (cache.FindDigest(SomeFile(inode, 1)).has_value()) ++wrong;
+    }
+    for (const uint64_t absent : {uint64_t{0}, uint64_t{2}, (uint64_t{1} << 63), ~uint64_t{0}})
+      if (cache.FindDigest(SomeFile(absent)).has_value()) ++wrong;
+    EXPECT_EQ(wrong, 0);
+    ASSERT_TRUE(cache.Commit()) << cache.Problem();
+  }
+  CacheDatabase cache(dir.Path(), FixedClock(kTestNow + 61 * kDayNs));
+  EXPECT_TRUE(cache.Commit());
+  for (const uint64_t inode : inodes)
+    EXPECT_EQ(cache.FindDigest(SomeFile(inode)).has_value(), inode % 2 == 1) << inode;
+}
+
 TEST(CacheDatabase, ChangedRowCountsAsDamage) {
   TempDir dir;
   {
