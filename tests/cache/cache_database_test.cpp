@@ -20,30 +20,12 @@ namespace {
 
 using testing::FixedClock;
 using testing::kTestNow;
+using testing::RunSql;
 using testing::SomeDigest;
 using testing::SomeFile;
 using testing::TempDir;
 
 constexpr int64_t kDayNs = 86'400'000'000'000;
-
-std::string RunSql(const std::string& path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  std::string result;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    sqlite3_exec(
-        db, sql.c_str(),
-        [](void* out, int columns, char** values, char**) {
-          for (int i = 0; i < columns; ++i) {
-            *static_cast<std::string*>(out) += values[i] != nullptr ? values[i] : "NULL";
-            *static_cast<std::string*>(out) += i + 1 < columns ? "|" : "\n";
-          }
-          return 0;
-        },
-        &result, nullptr);
-  }
-  sqlite3_close(db);
-  return result;
-}
 
 TEST(CacheDatabase, KeepsFactsAndDigestsBetweenRuns) {
   TempDir dir;

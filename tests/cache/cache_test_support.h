@@ -1,6 +1,8 @@
 // Small pieces the cache tests share.
 #pragma once
 
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <string>
 
@@ -35,6 +37,29 @@ inline std::string SomeDigest(uint64_t n) {
   std::string text(32, 'a');
   for (int i = 0; i < 16; ++i) text[static_cast<size_t>(31 - i)] = kDigits[(n >> (4 * i)) & 0xF];
   return text;
+}
+
+// What `sql` returns on the cache file at `path`, a line per row, its
+// columns joined by "|"; empty when the file cannot be opened with `flags`.
+// Read-only, the file's log is left as it is when the connection closes.
+inline std::string RunSql(const std::string& path, const std::string& sql,
+                          int flags = SQLITE_OPEN_READWRITE) {
+  sqlite3* db = nullptr;
+  std::string result;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) == SQLITE_OK) {
+    sqlite3_exec(
+        db, sql.c_str(),
+        [](void* out, int columns, char** values, char**) {
+          for (int i = 0; i < columns; ++i) {
+            *static_cast<std::string*>(out) += values[i] != nullptr ? values[i] : "NULL";
+            *static_cast<std::string*>(out) += i + 1 < columns ? "|" : "\n";
+          }
+          return 0;
+        },
+        &result, nullptr);
+  }
+  sqlite3_close(db);
+  return result;
 }
 
 }  // namespace morvalin::testing

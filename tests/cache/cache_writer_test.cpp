@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FixedClock;
+using testing::RunSql;
 using testing::SomeDigest;
 using testing::SomeFile;
 using testing::TempDir;
@@ -57,19 +58,8 @@ uintmax_t LogSize(const TempDir& dir) {
 }
 
 std::string IntegrityOf(const TempDir& dir) {
-  sqlite3* db = nullptr;
-  std::string result;
-  if (sqlite3_open_v2((dir / "cache.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-      SQLITE_OK) {
-    sqlite3_exec(
-        db, "PRAGMA integrity_check",
-        [](void* out, int, char** values, char**) {
-          *static_cast<std::string*>(out) += values[0] != nullptr ? values[0] : "NULL";
-          return 0;
-        },
-        &result, nullptr);
-  }
-  sqlite3_close(db);
+  std::string result = RunSql(dir / "cache.sqlite", "PRAGMA integrity_check", SQLITE_OPEN_READONLY);
+  if (!result.empty()) result.pop_back();  // the line's end
   return result;
 }
 
