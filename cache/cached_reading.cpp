@@ -36,7 +36,13 @@ ReadShortcuts::Plan CachedReading::BeforeReading(const ReadableFile& file, FileD
     result = PassedOverResult(file, DigestSource::PassedBySize);
     return Plan::Decided;
   }
-  return Plan::ReadPrefixFirst;
+  std::lock_guard lock(prefixMatchedMutex_);
+  return prefixMatched_.contains(file.Identity()) ? Plan::ReadInFull : Plan::ReadPrefixFirst;
+}
+
+void CachedReading::PrefixMatched(const ReadableFile& file) {
+  std::lock_guard lock(prefixMatchedMutex_);
+  prefixMatched_.insert(file.Identity());
 }
 
 bool CachedReading::PrefixMayMatch(uint64_t size, uint64_t prefix) {

@@ -123,9 +123,11 @@ class SizePass {
     } catch (const Exception&) {
       return;
     }
-    if (got != want ||
-        shortcuts_->PrefixMayMatch(static_cast<uint64_t>(size), PrefixValueOf(prefix, got)))
+    if (got != want) return;
+    if (shortcuts_->PrefixMayMatch(static_cast<uint64_t>(size), PrefixValueOf(prefix, got))) {
+      shortcuts_->PrefixMatched(file);
       return;
+    }
     monitor_.BytesRead(got);
     (*decided_)(index, PassedOverResult(file, DigestSource::PassedByPrefix));
   }

@@ -4,14 +4,22 @@
 
 #include <cctype>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cache/cache_test_support.h"
+#include "cache/cached_reading.h"
+#include "platform/env.h"
 #include "scan/digest/md5_stream.h"
 #include "store/line_lookup.h"
+#include "support/temp_dir.h"
 
 namespace morvalin {
 namespace {
+
+using testing::FixedClock;
+using testing::TempDir;
 
 std::string Md5Of(const std::string& content) {
   Md5Stream md5;
@@ -114,6 +122,31 @@ TEST(ListPrefilter, SaysWhichLineForcesFullReads) {
   EXPECT_EQ(filter.WhyInactive(), "the content of line 2 of the hash list is not known");
   EXPECT_TRUE(filter.SizeMayMatch(12345));
   EXPECT_TRUE(filter.PrefixMayMatch(12345, 678));
+}
+
+// A file whose first bytes the look found to match is read in full at
+// once; another of the same size still has its first bytes judged.
+TEST(CachedReading, AFileWhosePrefixMatchedIsReadInFullAtOnce) {
+  TempDir dir;
+  {
+    CacheDatabase cache(dir / "cache", FixedClock());
+    cache.RecordContent(Md5Of(kLarge), FactsOf(kLarge));
+    ASSERT_TRUE(cache.Commit()) << cache.Problem();
+  }
+  CacheDatabase cache(dir / "cache", FixedClock());
+  CachedReading reading(cache, [](const ReadableFile&) { return false; });
+  TStringList lines;
+  lines.Add(Md5Of(kLarge));
+  reading.UseList(lines);
+  const std::unique_ptr<ReadableFile> twin =
+      Env::Default().NewReadableFile(dir.WriteFile("twin.dds", kLargeTwin));
+  const std::unique_ptr<ReadableFile> other =
+      Env::Default().NewReadableFile(dir.WriteFile("other.dds", kLargeOther));
+  FileDigest unused;
+  EXPECT_EQ(reading.BeforeReading(*twin, unused), ReadShortcuts::Plan::ReadPrefixFirst);
+  reading.PrefixMatched(*twin);
+  EXPECT_EQ(reading.BeforeReading(*twin, unused), ReadShortcuts::Plan::ReadInFull);
+  EXPECT_EQ(reading.BeforeReading(*other, unused), ReadShortcuts::Plan::ReadPrefixFirst);
 }
 
 TEST(ListPrefilter, EmptyListPassesEveryFile) {
