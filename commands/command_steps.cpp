@@ -41,8 +41,13 @@ PipelineOptions DigestOptionsFor(const DigestSettings& settings, const std::stri
   options.shortcuts = shortcuts;
   options.workers = settings.workers;
   if (settings.kernel) options.kernel = *settings.kernel;
-  options.order = settings.disk ? ReadOrderFor(*settings.disk)
-                                : ReadOrderFor(env.DiskKindOf(folder), files, env);
+  if (settings.disk) {
+    options.order = ReadOrderFor(*settings.disk);
+  } else {
+    const DiskKind kind = env.DiskKindOf(folder);
+    options.order = ReadOrderFor(kind, files, env);
+    options.orderByProbes = kind == DiskKind::Rotational;
+  }
   return options;
 }
 

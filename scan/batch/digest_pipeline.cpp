@@ -20,12 +20,17 @@ DigestPipeline::DigestPipeline(const TStringList& files, CommandMonitor& monitor
     // Each index once, and no worker yet: the look's threads fill the
     // slots without the lock.
     decidedUnread_.assign(count, 0);
-    sizes_ = FileSizesOf(files, monitor_, env_, *options_.shortcuts,
-                         [this](size_t index, FileDigest outcome) {
-                           slots_[index] = Slot{std::move(outcome), nullptr, true};
-                           decidedUnread_[index] = 1;
-                         });
+    DeviceProbes probes;
+    sizes_ = FileSizesOf(
+        files, monitor_, env_, *options_.shortcuts,
+        [this](size_t index, FileDigest outcome) {
+          slots_[index] = Slot{std::move(outcome), nullptr, true};
+          decidedUnread_[index] = 1;
+        },
+        probes);
     SkipDecidedUnread();
+    if (options_.orderByProbes && probes.ShowNoSeekPenalty())
+      options_.order = ReadOrder::ManyFilesAtOnce;
   } else {
     sizes_ = FileSizesOf(files, monitor_, env_);
   }

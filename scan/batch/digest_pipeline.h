@@ -29,6 +29,10 @@ inline constexpr size_t kMostResultsAtOnce = 32;
 struct PipelineOptions {
   unsigned workers = 0;  // digest workers; 0: as DigestWorkerCount chooses
   ReadOrder order = ReadOrder::OneFileAfterAnother;
+  // The order was taken from the disk's own word that it rotates: when the
+  // look before reading read files' first bytes and the device answered
+  // them as one without seek penalty, the rest is read many files at once.
+  bool orderByProbes = false;
   Md5Kernel kernel = FastestMd5Kernel();
   uint64_t readPoolBytes = kReadPoolBytes;     // OneFileAfterAnother: memory for what is read ahead
   size_t maxFilesAhead = 512;                  // files taken but not yet consumed
@@ -62,6 +66,10 @@ class DigestPipeline : private DigestJobs {
   FileDigest NextFile();
   // The same, the digest only.
   std::string Next() { return NextFile().digest; }
+
+  // How the files are read: the order asked for, or the one the look's
+  // reads showed.
+  ReadOrder Order() const { return options_.order; }
 
  private:
   struct Slot {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -28,12 +29,14 @@ constexpr unsigned kMostThreads = 16;
 class SizePass {
  public:
   SizePass(const TStringList& files, CommandMonitor& monitor, Env& env,
-           ReadShortcuts* shortcuts = nullptr, const DecidedUnread* decided = nullptr)
+           ReadShortcuts* shortcuts = nullptr, const DecidedUnread* decided = nullptr,
+           DeviceProbes* probes = nullptr)
       : files_(files),
         monitor_(monitor),
         env_(env),
         shortcuts_(shortcuts),
         decided_(decided),
+        probes_(probes),
         sizes_(files.Lines().size()) {}
 
   std::vector<uint64_t> Run() {
@@ -116,10 +119,12 @@ class SizePass {
     uint8_t prefix[kPrefixBytes];
     size_t got = 0;
     try {
+      const auto start = std::chrono::steady_clock::now();
       // Exactly the first bytes: without the hint, the read would bring the
       // system's whole read-ahead of the file.
       file.WillRead(0, static_cast<int64_t>(want));
       for (size_t n = 1; got < want && n > 0; got += n) n = file.Read(prefix + got, want - got);
+      probes_->Took(std::chrono::steady_clock::now() - start);
     } catch (const Exception&) {
       return;
     }
@@ -137,6 +142,7 @@ class SizePass {
   Env& env_;
   ReadShortcuts* const shortcuts_;
   const DecidedUnread* const decided_;
+  DeviceProbes* const probes_;
   std::vector<uint64_t> sizes_;
   std::atomic<size_t> next_{0};
   std::atomic<bool> failed_{false};
@@ -152,9 +158,10 @@ std::vector<uint64_t> FileSizesOf(const TStringList& files, CommandMonitor& moni
 }
 
 std::vector<uint64_t> FileSizesOf(const TStringList& files, CommandMonitor& monitor, Env& env,
-                                  ReadShortcuts& shortcuts, const DecidedUnread& decided) {
+                                  ReadShortcuts& shortcuts, const DecidedUnread& decided,
+                                  DeviceProbes& probes) {
   monitor.ThrowIfCancelled();
-  return SizePass(files, monitor, env, &shortcuts, &decided).Run();
+  return SizePass(files, monitor, env, &shortcuts, &decided, &probes).Run();
 }
 
 }  // namespace morvalin

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "scan/batch/device_probes.h"
 #include "scan/batch/digest_jobs.h"
 #include "scan/command_monitor.h"
 #include "store/string_list.h"
@@ -30,8 +31,10 @@ using DecidedUnread = std::function<void(size_t index, FileDigest outcome)>;
 // is done, so many threads do the work the reader would do for it one file
 // after another. A file that cannot be opened here is sized by its path,
 // left undecided and opened again by its reader, which meets the error in
-// its place in the search order.
+// its place in the search order. Each read of first bytes is timed into
+// `probes`.
 std::vector<uint64_t> FileSizesOf(const TStringList& files, CommandMonitor& monitor, Env& env,
-                                  ReadShortcuts& shortcuts, const DecidedUnread& decided);
+                                  ReadShortcuts& shortcuts, const DecidedUnread& decided,
+                                  DeviceProbes& probes);
 
 }  // namespace morvalin

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -18,11 +19,13 @@
 #include <vector>
 
 #include "command_fixture.h"
+#include "commands/command_steps.h"
 #include "commands/duplicate_scan.h"
 #include "commands/make_hash_list.h"
 #include "platform/errors.h"
 #include "platform/real_location.h"
 #include "platform/trash.h"
+#include "scan/batch/device_probes.h"
 #include "scan/batch/file_sizes.h"
 #include "scan/batch/read_shortcuts.h"
 #include "scan/digest/get_file_hash.h"
@@ -307,6 +310,131 @@ TEST_P(DigestPipelineTest, FilesSettledBeforeReadingAreOpenedOnceAndNeverRead) {
         readInFull += kind.size * kRounds;
     }
     EXPECT_EQ(progress.bytesDone, readInFull + (mayDecide ? prefixBytes : 0));
+  }
+}
+
+TEST(DeviceProbes, ASeekPenaltyIsSeenInTheReadsThatWaitedForTheDevice) {
+  using std::chrono::microseconds;
+  struct Case {
+    size_t fromMemory;  // shorter than a wait for the device
+    size_t quick;       // waited, but far less than a seek
+    size_t slow;        // as long as a seek
+    bool noSeekPenalty;
+  };
+  const Case cases[] = {
+      {0, 0, 0, false},                        // nothing read
+      {1000, kProbesToJudgeBy - 1, 0, false},  // too few waited
+      {0, kProbesToJudgeBy, 0, true},
+      {0, 28, 4, true},  // one in eight may wait as long
+      {0, 27, 5, false},
+      {0, 0, 100, false},  // a rotating disk
+  };
+  for (const Case& c : cases) {
+    DeviceProbes probes;
+    for (size_t i = 0; i < c.fromMemory; ++i) probes.Took(microseconds(5));
+    for (size_t i = 0; i < c.quick; ++i) probes.Took(microseconds(150));
+    for (size_t i = 0; i < c.slow; ++i) probes.Took(microseconds(9000));
+    EXPECT_EQ(probes.ShowNoSeekPenalty(), c.noSeekPenalty)
+        << c.fromMemory << " from memory, " << c.quick << " quick, " << c.slow << " slow";
+  }
+}
+
+// A disk that says it rotates is read one file after another, unless the
+// reads of first bytes before the reading showed it answer as one without
+// seek penalty; the results are those of either order.
+TEST(DigestPipelineOrder, TheProbesOfFirstBytesMayShowADiskThatDoesNotSeek) {
+  class SlowDevice final : public EnvWrapper {
+   public:
+    explicit SlowDevice(std::chrono::microseconds wait) : EnvWrapper(Env::Default()), wait_(wait) {}
+    std::unique_ptr<ReadableFile> NewReadableFile(const std::string& path) override {
+      class Waiting final : public ReadableFileWrapper {
+       public:
+        Waiting(std::unique_ptr<ReadableFile> target, std::chrono::microseconds wait)
+            : ReadableFileWrapper(std::move(target)), wait_(wait) {}
+        size_t Read(void* buffer, size_t count) override {
+          std::this_thread::sleep_for(wait_);
+          return ReadableFileWrapper::Read(buffer, count);
+        }
+
+       private:
+        const std::chrono::microseconds wait_;
+      };
+      return std::make_unique<Waiting>(EnvWrapper::NewReadableFile(path), wait_);
+    }
+
+   private:
+    const std::chrono::microseconds wait_;
+  };
+  TempDir dir;
+  TStringList files;
+  std::set<uint64_t> wanted;
+  for (size_t i = 0; i < 2 * kProbesToJudgeBy; ++i) {
+    const std::string content(6000, static_cast<char>('a' + i % 26));
+    // Every other file may be a duplicate by its first bytes.
+    if (i % 2 == 0) {
+      wanted.insert(PrefixValueOf(reinterpret_cast<const uint8_t*>(content.data()), kPrefixBytes));
+    }
+    files.Add(dir.WriteFile("prefix" + std::to_string(i) + ".dds", content));
+  }
+  struct Case {
+    std::chrono::microseconds wait;
+    bool orderByProbes;
+    ReadOrder expected;
+  };
+  const Case cases[] = {
+      {std::chrono::microseconds(200), true, ReadOrder::ManyFilesAtOnce},
+      {std::chrono::microseconds(200), false, ReadOrder::OneFileAfterAnother},
+      {std::chrono::microseconds(6000), true, ReadOrder::OneFileAfterAnother},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wait.count());
+    NamedShortcuts shortcuts(wanted, true);
+    SlowDevice env(c.wait);
+    CommandMonitor monitor;
+    PipelineOptions options;
+    options.order = ReadOrder::OneFileAfterAnother;
+    options.orderByProbes = c.orderByProbes;
+    options.shortcuts = &shortcuts;
+    DigestPipeline pipeline(files, monitor, options, env);
+    EXPECT_EQ(pipeline.Order(), c.expected);
+    for (int i = 0; i < files.Count(); ++i) {
+      const FileDigest result = pipeline.NextFile();
+      EXPECT_EQ(result.digest, i % 2 == 0 ? GetFileHash(files[i]) : "") << i;
+    }
+  }
+}
+
+// Only the system's word that the disk rotates is open to the probes: not a
+// kind the user gave, nor one the system cannot tell (shares, FUSE).
+TEST(DigestPipelineOrder, OnlyADiskThatSaysItRotatesIsJudgedByTheProbes) {
+  class DiskSays final : public EnvWrapper {
+   public:
+    explicit DiskSays(DiskKind kind) : EnvWrapper(Env::Default()), kind_(kind) {}
+    DiskKind DiskKindOf(const std::string&) override { return kind_; }
+    bool FileLooksCached(const std::string&) override { return false; }
+
+   private:
+    const DiskKind kind_;
+  };
+  TStringList files;
+  files.Add("/nowhere/a.dds");
+  struct Case {
+    DiskKind said;
+    std::optional<DiskKind> given;
+    bool orderByProbes;
+  };
+  const Case cases[] = {
+      {DiskKind::Rotational, std::nullopt, true},
+      {DiskKind::Unknown, std::nullopt, false},
+      {DiskKind::SolidState, std::nullopt, false},
+      {DiskKind::Rotational, DiskKind::Rotational, false},
+  };
+  for (const Case& c : cases) {
+    DiskSays env(c.said);
+    DigestSettings settings;
+    settings.disk = c.given;
+    const PipelineOptions options = DigestOptionsFor(settings, "/nowhere", files, env);
+    EXPECT_EQ(options.orderByProbes, c.orderByProbes) << static_cast<int>(c.said);
   }
 }
 
