@@ -53,28 +53,62 @@ std::string LowerHex(std::string_view hex) {
   return lower;
 }
 
+// A slot for a digest. A list is the user's own text, so lines that differ
+// only in a few bits are mixed over the whole table too.
+size_t SlotOf(const std::array<uint64_t, 2>& digest, size_t mask) {
+  uint64_t mixed = digest[0] ^ (digest[1] * 0x9E3779B97F4A7C15u);
+  mixed ^= mixed >> 32;
+  mixed *= 0xD6E8FEB86659FD93u;
+  mixed ^= mixed >> 32;
+  return static_cast<size_t>(mixed) & mask;
+}
+
 }  // namespace
 
 LineLookup::LineLookup(const TStringList& lines) : lines_(lines) {
-  digests_.reserve(static_cast<size_t>(lines.Count()));
+  size_t slots = 16;
+  while (slots < 2 * lines.Lines().size()) slots *= 2;
+  digests_.assign(slots, Digest{});
+  digestMask_ = slots - 1;
   Digest digest;
   for (const std::string& line : lines.Lines()) {
     if (!IsOneCaseHex(line)) {
       otherKeys_.insert(CollationKey(line));
     } else if (ParseDigest(line, digest)) {
-      digests_.push_back(digest);
+      AddDigest(digest);
     } else {
       otherHex_.insert(LowerHex(line));
     }
   }
-  std::sort(digests_.begin(), digests_.end());
+}
+
+void LineLookup::AddDigest(const Digest& digest) {
+  if (digest == Digest{}) {
+    holdsZeroDigest_ = true;
+    return;
+  }
+  for (size_t slot = SlotOf(digest, digestMask_);; slot = (slot + 1) & digestMask_) {
+    if (digests_[slot] == digest) return;
+    if (digests_[slot] == Digest{}) {
+      digests_[slot] = digest;
+      return;
+    }
+  }
+}
+
+bool LineLookup::HoldsDigest(const Digest& digest) const {
+  if (digest == Digest{}) return holdsZeroDigest_;
+  for (size_t slot = SlotOf(digest, digestMask_);; slot = (slot + 1) & digestMask_) {
+    if (digests_[slot] == digest) return true;
+    if (digests_[slot] == Digest{}) return false;
+  }
 }
 
 bool LineLookup::Contains(std::string_view text) const {
   if (!IsOneCaseHex(text)) return AllKeys().count(CollationKey(text)) > 0;
   Digest digest;
   if (ParseDigest(text, digest)) {
-    if (std::binary_search(digests_.begin(), digests_.end(), digest)) return true;
+    if (HoldsDigest(digest)) return true;
   } else if (otherHex_.count(LowerHex(text)) > 0) {
     return true;
   }

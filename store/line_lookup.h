@@ -25,6 +25,8 @@ class LineLookup {
  private:
   using Digest = std::array<uint64_t, 2>;
   const std::unordered_set<std::string>& AllKeys() const;
+  void AddDigest(const Digest& digest);
+  bool HoldsDigest(const Digest& digest) const;
 
   const TStringList& lines_;
   // Hexadecimal lines whose letters are all of one case (all lower or all
@@ -32,8 +34,12 @@ class LineLookup {
   // every locale: a locale that joins two letters into one (Danish "aa",
   // Welsh "dd") joins them in either case, "aa" as "AA", but not the mixed
   // "aA". These are kept as 128-bit values when they have 32 digits
-  // (digests), sorted, the rest lower-cased.
+  // (digests), the rest lower-cased. The digests fill an open-addressed
+  // table at most half full, whose empty slots hold zero: a question costs
+  // a probe or two, where a search of a sorted list took one per halving.
   std::vector<Digest> digests_;
+  size_t digestMask_ = 0;
+  bool holdsZeroDigest_ = false;
   std::unordered_set<std::string> otherHex_;
   // Collation keys of every other line: mixed case, blanks, ignorable
   // characters, ...

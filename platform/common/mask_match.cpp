@@ -35,9 +35,27 @@ bool MatchesWildcards(std::string_view name, std::string_view mask, size_t maskE
   return m == maskEnd;
 }
 
+// One leading star and plain characters after it, as the search's own
+// "*.dds".
+bool IsStarThenPlain(std::string_view mask) {
+  return mask.size() > 1 && mask[0] == '*' && mask.find_first_of("*?", 1) == mask.npos;
+}
+
+bool EndsWithFolded(std::string_view name, std::string_view tail) {
+  if (name.size() < tail.size()) return false;
+  const std::string_view end = name.substr(name.size() - tail.size());
+  for (size_t i = 0; i < tail.size(); ++i) {
+    if (FoldAscii(end[i]) != FoldAscii(tail[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
+  // Such a mask matches the names that end as it does, told without
+  // backtracking: the search asks it of every name.
+  if (IsStarThenPlain(mask)) return EndsWithFolded(name, mask.substr(1));
   if (MatchesWildcards(name, mask, mask.size())) return true;
   // As on the classic listing, a trailing ".*" also matches names without an
   // extension, so "*.*" selects every entry.

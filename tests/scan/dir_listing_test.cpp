@@ -40,6 +40,10 @@ TEST(MatchesMask, Table) {
       {"name", "", false},
       {"", "*", true},
       {"\xC3\xA9.dds", "*.dds", true},
+      {"", "*.dds", false},
+      {"adds", "*.dds", false},
+      {"x.ddt", "*.dds", false},
+      {"X.dDs", "*.DdS", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -50,6 +52,42 @@ TEST(LineLookup, AnswersAsTheLinearScanDoes) {
   // The cases above must include both answers to mean anything.
   EXPECT_TRUE(lookup.Contains("900150983cd24fb0d6963f7d28e17f72"));
   EXPECT_FALSE(lookup.Contains("0cc175b9c0f1b6a831c399e269772661"));
+}
+
+// Many digests, some a bit apart from each other and the one of all zeros,
+// each found in either case and none that is not listed.
+TEST(LineLookup, FindsEveryListedDigestAmongMany) {
+  std::mt19937_64 random(21);
+  auto hex = [](uint64_t high, uint64_t low) {
+    char text[33];
+    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(high),
+                  static_cast<unsigned long long>(low));
+    return std::string(text);
+  };
+  TStringList lines;
+  std::vector<std::string> absent;
+  for (uint64_t i = 0; i < 3000; ++i) {
+    const uint64_t high = random();
+    const uint64_t low = random();
+    lines.Add(hex(high, low));
+    absent.push_back(hex(high, low ^ 1));
+    // Lines that differ only in their last digits.
+    lines.Add(hex(0, i + 1));
+    absent.push_back(hex(1, i + 1));
+  }
+  lines.Add(hex(0, 0));
+  const LineLookup lookup(lines);
+  for (const std::string& line : lines.Lines()) {
+    ASSERT_TRUE(lookup.Contains(line)) << line;
+    std::string upper = line;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_TRUE(lookup.Contains(upper)) << upper;
+  }
+  for (const std::string& line : absent) ASSERT_FALSE(lookup.Contains(line)) << line;
+
+  TStringList withoutZero;
+  withoutZero.Add(hex(0, 1));
+  EXPECT_FALSE(LineLookup(withoutZero).Contains(hex(0, 0)));
 }
 
 TEST(LineLookup, EmptyListContainsNothing) {
