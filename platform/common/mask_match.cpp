@@ -35,10 +35,10 @@ bool MatchesWildcards(std::string_view name, std::string_view mask, size_t maskE
   return m == maskEnd;
 }
 
-// One leading star and plain characters after it, as the search's own
-// "*.dds".
+// One leading star and plain characters after it, if any: the search's own
+// "*.dds", and "*" for every entry of a folder.
 bool IsStarThenPlain(std::string_view mask) {
-  return mask.size() > 1 && mask[0] == '*' && mask.find_first_of("*?", 1) == mask.npos;
+  return !mask.empty() && mask[0] == '*' && mask.find_first_of("*?", 1) == mask.npos;
 }
 
 bool EndsWithFolded(std::string_view name, std::string_view tail) {

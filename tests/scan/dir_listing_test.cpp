@@ -39,6 +39,7 @@ TEST(MatchesMask, Table) {
       {"aXbXcX", "a*b*c", false},
       {"name", "", false},
       {"", "*", true},
+      {"any.name", "*", true},
       {"\xC3\xA9.dds", "*.dds", true},
       {"", "*.dds", false},
       {"adds", "*.dds", false},
