@@ -437,7 +437,7 @@ const CacheDatabase::DeviceStamps* CacheDatabase::HeldStamps(uint64_t device) co
 struct CacheDatabase::StampRange {
   int64_t from = INT64_MIN;
   int64_t to = INT64_MAX;
-  std::unordered_map<uint64_t, KnownStamp> byInode;
+  std::vector<KnownStamp> stamps;
   int rc = SQLITE_DONE;
 };
 
@@ -452,7 +452,7 @@ void CacheDatabase::ReadStampRange(sqlite3_stmt* query, uint64_t device, StampRa
   while ((range.rc = sqlite3_step(query)) == SQLITE_ROW &&
          total.fetch_add(1, std::memory_order_relaxed) < kMaxStampsHeld) {
     const auto inode = static_cast<uint64_t>(sqlite3_column_int64(query, 0));
-    KnownStamp& stamp = range.byInode[inode];
+    KnownStamp& stamp = range.stamps.emplace_back();
     stamp.file.device = device;
     stamp.file.inode = inode;
     ReadStamp(query, 1, stamp);
@@ -467,8 +467,9 @@ const CacheDatabase::KnownStamp* CacheDatabase::DeviceStamps::Find(uint64_t inod
                        [](int64_t key, const Part& part) { return key < part.from; });
   if (after == parts.begin()) return nullptr;
   const Part& part = *std::prev(after);
-  const auto found = part.byInode.find(inode);
-  return found == part.byInode.end() ? nullptr : &found->second;
+  const std::optional<size_t> found =
+      part.byInode.Find(inode, [&part](size_t i) { return part.stamps[i].file.inode; });
+  return found ? &part.stamps[*found] : nullptr;
 }
 
 bool CacheDatabase::StoredInodeEnds(uint64_t device, int64_t& first, int64_t& last) {
@@ -548,8 +549,8 @@ const CacheDatabase::DeviceStamps* CacheDatabase::StampsOf(uint64_t device, bool
   for (size_t i = 0; i < ranges.size(); ++i) {
     StampRange& range = ranges[i];
     if (i > 0 && readAlone[i] == 0) {
-      total -= static_cast<int64_t>(range.byInode.size());
-      range.byInode.clear();
+      total -= static_cast<int64_t>(range.stamps.size());
+      range.stamps.clear();
       ReadStampRange(deviceStamps_, device, range, total);
     }
     if (range.rc == SQLITE_ROW) more = true;
@@ -564,8 +565,13 @@ const CacheDatabase::DeviceStamps* CacheDatabase::StampsOf(uint64_t device, bool
   held->complete = !more;
   if (held->complete) {
     held->parts.reserve(ranges.size());
-    for (StampRange& range : ranges)
-      held->parts.push_back(DeviceStamps::Part{range.from, std::move(range.byInode)});
+    for (StampRange& range : ranges) {
+      DeviceStamps::Part& part = held->parts.emplace_back();
+      part.from = range.from;
+      part.stamps = std::move(range.stamps);
+      part.byInode.Build(part.stamps.size(),
+                         [&part](size_t i) { return part.stamps[i].file.inode; });
+    }
   }
   held_[count] = std::move(held);
   heldCount_.store(count + 1, std::memory_order_release);
@@ -637,7 +643,7 @@ std::vector<FileId> CacheDatabase::TakeMetStamps() {
     DeviceStamps& held = *held_[i];
     if (held.metCount.exchange(0, std::memory_order_relaxed) == 0) continue;
     for (const DeviceStamps::Part& part : held.parts) {
-      for (const auto& [inode, stamp] : part.byInode) {
+      for (const KnownStamp& stamp : part.stamps) {
         if (stamp.metNow.exchange(false, std::memory_order_relaxed)) met.push_back(stamp.file);
       }
     }

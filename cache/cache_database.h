@@ -15,12 +15,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "cache/cache_settings.h"
 #include "cache/cache_writer.h"
 #include "cache/content_facts.h"
+#include "cache/inode_index.h"
 #include "platform/file_identity.h"
 
 struct sqlite3;
@@ -97,6 +97,20 @@ class CacheDatabase {
     int64_t check = 0;
     bool digestRead = false;
     mutable std::atomic<bool> metNow{false};
+
+    KnownStamp() = default;
+    // Moved only while a device's stamps are read, before any look-up.
+    KnownStamp(KnownStamp&& other) noexcept
+        : file(other.file),
+          digest(other.digest),
+          met(other.met),
+          check(other.check),
+          digestRead(other.digestRead),
+          metNow(other.metNow.load(std::memory_order_relaxed)) {}
+    KnownStamp(const KnownStamp&) = delete;
+    KnownStamp& operator=(const KnownStamp&) = delete;
+    KnownStamp& operator=(KnownStamp&&) = delete;
+    ~KnownStamp() = default;
     // Whether the row is as it was written. Asked of the one looked up,
     // not of each row read: a device's stamps are many.
     bool Intact() const;
@@ -109,7 +123,8 @@ class CacheDatabase {
     // to the next part's.
     struct Part {
       int64_t from = INT64_MIN;
-      std::unordered_map<uint64_t, KnownStamp> byInode;
+      std::vector<KnownStamp> stamps;
+      InodeIndex byInode;  // over `stamps`
     };
     uint64_t device = 0;
     std::vector<Part> parts;  // by `from`
