@@ -17,6 +17,7 @@
 #include "platform/disk_kind.h"
 #include "platform/file_identity.h"
 #include "platform/file_stream.h"
+#include "platform/folder_files.h"
 #include "platform/real_location.h"
 #include "platform/trash.h"
 
@@ -31,6 +32,10 @@ class Env {
 
   // The file opened for reading (TFileStream): EFOpenError when it cannot be.
   virtual std::unique_ptr<ReadableFile> NewReadableFile(const std::string& path) = 0;
+  // The files of `folder`, for opening many of them in a row, each as
+  // NewReadableFile would (OpenFolderFiles). By default each is opened
+  // through NewReadableFile, by its full path.
+  virtual std::unique_ptr<FolderFiles> FilesOf(const std::string& folder);
   // The file at `path` to be replaced whole (TAtomicFileWriter):
   // EFCreateError when it cannot be.
   virtual std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) = 0;
@@ -56,7 +61,9 @@ class Env {
 };
 
 // Passes every call on to another Env; a test overrides the calls it wants
-// to change.
+// to change. FilesOf is not passed on: the files are opened through the
+// wrapper's own NewReadableFile, so a test that changes opens meets them
+// all.
 class EnvWrapper : public Env {
  public:
   explicit EnvWrapper(Env& target) : target_(target) {}

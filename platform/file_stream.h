@@ -86,6 +86,12 @@ class WritableFile {
 class TFileStream final : public ReadableFile {
  public:
   explicit TFileStream(const std::string& path);
+#ifndef _WIN32
+  // The file `name` of the open folder `folder`, whose full path is `path`:
+  // the same file, checks and errors as TFileStream(path), without walking
+  // the folder's path again.
+  TFileStream(FileHandle folder, const std::string& name, const std::string& path);
+#endif
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -115,6 +121,11 @@ class TFileStream final : public ReadableFile {
   bool StatValuesTellContent() const override;
 
  private:
+#ifndef _WIN32
+  // Keeps the file just opened as fd_ if it may be read, else closes it and
+  // throws.
+  void TakeOpened();
+#endif
   // Looks at the file again at the end of a read.
   void CheckUnchangedAtEnd();
   // Readies the open file for reading, once, before its first read.

@@ -11,6 +11,9 @@ class RealEnv final : public Env {
   std::unique_ptr<ReadableFile> NewReadableFile(const std::string& path) override {
     return std::make_unique<TFileStream>(path);
   }
+  std::unique_ptr<FolderFiles> FilesOf(const std::string& folder) override {
+    return OpenFolderFiles(folder);
+  }
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override {
     return std::make_unique<TAtomicFileWriter>(path);
   }
@@ -53,7 +56,23 @@ class RealEnv final : public Env {
   }
 };
 
+// Each file through the Env's own NewReadableFile.
+class FilesThrough final : public FolderFiles {
+ public:
+  explicit FilesThrough(Env& env) : env_(env) {}
+  std::unique_ptr<ReadableFile> Open(const std::string&, const std::string& path) override {
+    return env_.NewReadableFile(path);
+  }
+
+ private:
+  Env& env_;
+};
+
 }  // namespace
+
+std::unique_ptr<FolderFiles> Env::FilesOf(const std::string&) {
+  return std::make_unique<FilesThrough>(*this);
+}
 
 Env& Env::Default() {
   static RealEnv env;

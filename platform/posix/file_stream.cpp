@@ -155,7 +155,17 @@ TFileStream::TFileStream(const std::string& path) : path_(path) {
   // O_NONBLOCK keeps a FIFO from blocking the open; it is cleared once we know
   // this is a regular file.
   fd_ = posix::OpenAnyLength(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-  if (fd_ < 0) throw EFOpenError(FullPathName(path), SystemErrorText(errno));
+  TakeOpened();
+}
+
+TFileStream::TFileStream(FileHandle folder, const std::string& name, const std::string& path)
+    : path_(path) {
+  fd_ = openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  TakeOpened();
+}
+
+void TFileStream::TakeOpened() {
+  if (fd_ < 0) throw EFOpenError(FullPathName(path_), SystemErrorText(errno));
   struct stat info {};
   std::string failure;
   if (fstat(fd_, &info) != 0) {
@@ -170,7 +180,7 @@ TFileStream::TFileStream(const std::string& path) : path_(path) {
   if (!failure.empty()) {
     close(fd_);
     fd_ = -1;
-    throw EFOpenError(FullPathName(path), failure);
+    throw EFOpenError(FullPathName(path_), failure);
   }
   size_ = info.st_size;
   identity_ = IdentityFrom(info);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/errors.h"
+#include "platform/path_text.h"
 #include "platform/processor_cores.h"
 #include "platform/thread_files.h"
 #include "scan/batch/read_shortcuts.h"
@@ -69,13 +70,15 @@ class SizePass {
   void Work() {
     try {
       const std::vector<std::string>& paths = files_.Lines();
+      OpenFolder folder;
       for (;;) {
         const size_t start = next_.fetch_add(kFilesPerClaim, std::memory_order_relaxed);
         if (start >= paths.size()) return;
         const size_t end = std::min(start + kFilesPerClaim, paths.size());
         for (size_t i = start; i < end; ++i) {
           if (monitor_.CancelRequested() || failed_.load(std::memory_order_relaxed)) return;
-          sizes_[i] = shortcuts_ != nullptr ? Look(i, paths[i]) : env_.FileSizeOrZero(paths[i]);
+          sizes_[i] =
+              shortcuts_ != nullptr ? Look(i, paths[i], folder) : env_.FileSizeOrZero(paths[i]);
         }
       }
     } catch (...) {
@@ -85,11 +88,48 @@ class SizePass {
     }
   }
 
+  // The folder of the files a thread opened last. The files come in search
+  // order, so those of one folder come in a row: where the row is long, the
+  // folder is opened once and each file by its name, which spares walking
+  // the folder's path for each. For a few files, opening the folder too
+  // costs more than it spares.
+  struct OpenFolder {
+    std::string prefix;                  // the files' paths up to their names
+    std::unique_ptr<FolderFiles> files;  // null: by the full paths
+  };
+  static constexpr size_t kFilesForFolderHandle = 8;
+
+  static size_t NameStart(const std::string& path) { return path.rfind(kPathSeparator) + 1; }
+
+  // Whether the files from `index` on include kFilesForFolderHandle in a
+  // row whose paths start with `prefix` and then name a file.
+  bool LongRowIn(size_t index, const std::string& prefix) const {
+    const std::vector<std::string>& paths = files_.Lines();
+    const size_t end = std::min(paths.size(), index + kFilesForFolderHandle);
+    for (size_t i = index; i < end; ++i) {
+      if (NameStart(paths[i]) != prefix.size() || paths[i].compare(0, prefix.size(), prefix) != 0)
+        return false;
+    }
+    return end - index == kFilesForFolderHandle;
+  }
+
+  std::unique_ptr<ReadableFile> OpenFile(size_t index, const std::string& path,
+                                         OpenFolder& folder) {
+    const size_t nameStart = NameStart(path);
+    if (folder.prefix.size() != nameStart || path.compare(0, nameStart, folder.prefix) != 0) {
+      folder.prefix = path.substr(0, nameStart);
+      folder.files.reset();
+      if (LongRowIn(index, folder.prefix)) folder.files = env_.FilesOf(FolderPartOf(path));
+    }
+    if (!folder.files) return env_.NewReadableFile(path);
+    return folder.files->Open(path.substr(nameStart), path);
+  }
+
   // The size of the open file, and its outcome when it needs no reading.
-  uint64_t Look(size_t index, const std::string& path) {
+  uint64_t Look(size_t index, const std::string& path, OpenFolder& folder) {
     std::unique_ptr<ReadableFile> file;
     try {
-      file = env_.NewReadableFile(path);
+      file = OpenFile(index, path, folder);
     } catch (const Exception&) {
       return env_.FileSizeOrZero(path);
     }

@@ -313,6 +313,64 @@ TEST_P(DigestPipelineTest, FilesSettledBeforeReadingAreOpenedOnceAndNeverRead) {
   }
 }
 
+// The look opens the files of a long row of one folder through the Env's
+// FilesOf, those of a short row by their paths; where FilesOf's opens fail,
+// the readers open the files again and the outcomes are the same.
+TEST(DigestPipelineLook, LongRowsOfOneFolderAreOpenedThroughItsFiles) {
+  class FolderOpens final : public EnvWrapper {
+   public:
+    explicit FolderOpens(bool fail) : EnvWrapper(Env::Default()), fail_(fail) {}
+    std::unique_ptr<FolderFiles> FilesOf(const std::string& folder) override {
+      class Files final : public FolderFiles {
+       public:
+        Files(FolderOpens& env, std::unique_ptr<FolderFiles> target)
+            : env_(env), target_(std::move(target)) {}
+        std::unique_ptr<ReadableFile> Open(const std::string& name,
+                                           const std::string& path) override {
+          ++env_.opensByName;
+          if (env_.fail_) throw EFOpenError(path, "Input/output error");
+          return target_->Open(name, path);
+        }
+
+       private:
+        FolderOpens& env_;
+        std::unique_ptr<FolderFiles> target_;
+      };
+      folders.push_back(fs::path(folder).filename().string());
+      return std::make_unique<Files>(*this, OpenFolderFiles(folder));
+    }
+    std::vector<std::string> folders;
+    int opensByName = 0;
+
+   private:
+    const bool fail_;
+  };
+  TempDir dir;
+  TStringList files;
+  for (const auto& [folder, count] : {std::pair{"long", 12}, std::pair{"short", 3}}) {
+    dir.MakeDir(folder);
+    for (int i = 0; i < count; ++i) {
+      files.Add(dir.WriteFile(std::string(folder) + "/cached" + std::to_string(i) + ".dds", "x"));
+    }
+  }
+  for (const bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "opens by name fail" : "opens by name work");
+    NamedShortcuts shortcuts({}, true);
+    FolderOpens env(fail);
+    CommandMonitor monitor;
+    PipelineOptions options;
+    options.shortcuts = &shortcuts;
+    DigestPipeline pipeline(files, monitor, options, env);
+    for (int i = 0; i < files.Count(); ++i) {
+      const FileDigest result = pipeline.NextFile();
+      EXPECT_EQ(result.source, DigestSource::FromCache) << files[i];
+      EXPECT_EQ(result.digest, NamedShortcuts::kCachedDigest) << files[i];
+    }
+    EXPECT_EQ(env.folders, std::vector<std::string>{"long"});
+    EXPECT_EQ(env.opensByName, 12);
+  }
+}
+
 TEST(DeviceProbes, ASeekPenaltyIsSeenInTheReadsThatWaitedForTheDevice) {
   using std::chrono::microseconds;
   struct Case {

@@ -17,11 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/errors.h"
+#include "platform/folder_files.h"
 #include "platform/real_location.h"
 #include "platform/thread_files.h"
 #include "support/as_nobody.h"
@@ -115,6 +117,94 @@ TEST(FileStream, OpenErrorsNameTheFullPath) {
   EXPECT_THROW(TFileStream(dir / "folder.dds"), EFOpenError);
   ASSERT_EQ(mkfifo((dir / "pipe.dds").c_str(), 0600), 0);
   EXPECT_THROW(TFileStream(dir / "pipe.dds"), EFOpenError);
+}
+
+// What opening a file gave: its identity, size and first bytes, or the
+// open's error.
+std::string OpenOutcome(const std::function<std::unique_ptr<ReadableFile>()>& open) {
+  try {
+    const std::unique_ptr<ReadableFile> file = open();
+    char buffer[16] = {};
+    const size_t got = file->Read(buffer, sizeof buffer);
+    const FileIdentity& id = file->Identity();
+    return file->Path() + " " + std::to_string(id.device) + ":" + std::to_string(id.inode) + " " +
+           std::to_string(file->Size()) + " " + std::string(buffer, got);
+  } catch (const EFOpenError& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+// A file opened by its name in its folder is the one its full path opens,
+// with the same checks and the same errors, links followed alike; a folder
+// that cannot be opened leaves its files opened by their full paths.
+TEST(FolderFiles, OpenWhatTheFullPathOpensWithItsErrors) {
+  TempDir dir;
+  dir.MakeDir("in");
+  dir.WriteFile("in/plain.dds", "plain");
+  dir.WriteFile("in/empty.dds", "");
+  dir.MakeDir("in/folder.dds");
+  ASSERT_EQ(mkfifo((dir / "in/pipe.dds").c_str(), 0600), 0);
+  dir.WriteFile("outside.dds", "outside");
+  fs::create_symlink(dir / "outside.dds", dir / "in/link.dds");
+  fs::create_symlink(dir / "gone.dds", dir / "in/dangling.dds");
+  fs::create_symlink(dir / "in", dir / "linked");
+  dir.MakeDir("locked");
+  dir.WriteFile("locked/inside.dds", "inside");
+  dir.MakeDir("shut");
+  dir.WriteFile("shut/inside.dds", "inside");
+  OpenToOthers(dir.Path());
+  for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
+    if (!entry.is_symlink()) chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
+  }
+  // To others: passable but not listable, and not passable.
+  ASSERT_EQ(chmod((dir / "locked").c_str(), 0711), 0);
+  ASSERT_EQ(chmod((dir / "shut").c_str(), 0700), 0);
+  const std::string deepFile = dir.WriteFileBeyondPathLimit("deep.dds", "deep");
+  const std::string deep = deepFile.substr(0, deepFile.rfind('/'));
+
+  struct Case {
+    std::string folder;
+    std::string name;
+  };
+  const Case cases[] = {
+      {dir / "in", "plain.dds"},    {dir / "in", "empty.dds"},      {dir / "in", "missing.dds"},
+      {dir / "in", "folder.dds"},   {dir / "in", "pipe.dds"},       {dir / "in", "link.dds"},
+      {dir / "in", "dangling.dds"}, {dir / "linked", "plain.dds"},  {dir / "locked", "inside.dds"},
+      {dir / "shut", "inside.dds"}, {dir / "nowhere", "plain.dds"}, {deep, "deep.dds"},
+      {deep, "missing.dds"},
+  };
+  auto outcomes = [&cases] {
+    std::string all;
+    for (const Case& c : cases) {
+      const std::string path = c.folder + "/" + c.name;
+      const std::string byPath = OpenOutcome([&] { return std::make_unique<TFileStream>(path); });
+      const std::string byName =
+          OpenOutcome([&] { return OpenFolderFiles(c.folder)->Open(c.name, path); });
+      if (byName != byPath)
+        all += path + ": by name \"" + byName + "\", by path \"" + byPath + "\"\n";
+    }
+    return all;
+  };
+  EXPECT_EQ(outcomes(), "");
+  // As an ordinary user the folders' rights count too.
+  const std::optional<std::string> asNobody = RunAsNobody(outcomes);
+  ASSERT_TRUE(asNobody) << "cannot run a child as user 65534 here";
+  EXPECT_EQ(*asNobody, "");
+  // The cases must reach both answers to mean anything.
+  const std::optional<std::string> seen = RunAsNobody([&] {
+    auto open = [&](const std::string& folder) {
+      return OpenOutcome([&] {
+        return OpenFolderFiles(dir / folder)->Open("inside.dds", dir / (folder + "/inside.dds"));
+      });
+    };
+    return open("locked") + "\n" + open("shut");
+  });
+  ASSERT_TRUE(seen);
+  const FileIdentity inside = IdentityNow(dir / "locked/inside.dds");
+  EXPECT_EQ(*seen, (dir / "locked/inside.dds ") + std::to_string(inside.device) + ":" +
+                       std::to_string(inside.inode) + " 6 inside\nerror: Cannot open file \"" +
+                       (dir / "shut/inside.dds") + "\". Permission denied");
+  fs::remove_all(deepFile.substr(0, deepFile.find('/', dir.Path().size() + 1)));
 }
 
 // A thread with a table of its own still has what was open before, and
