@@ -31,7 +31,8 @@ void FoldersAhead::Queue(std::string folder, Place place) {
   waiting_.push(Queued{std::move(place), std::move(folder)});
 }
 
-void FoldersAhead::QueueBelow(const Place& place, std::vector<std::string> subfolders) {
+void FoldersAhead::QueueBelow(const Place& place, std::vector<std::string> subfolders,
+                              Wakes& wakes) {
   Place below = place;
   below.push_back(0);
   for (std::string& subfolder : subfolders) {
@@ -42,10 +43,20 @@ void FoldersAhead::QueueBelow(const Place& place, std::vector<std::string> subfo
   // waker a system call, and the search is often the waker.
   if (idle_ == 0 || subfolders.empty()) return;
   if (subfolders.size() >= idle_) {
+    wakes.allThreads = true;
+  } else {
+    wakes.threads += subfolders.size();
+  }
+}
+
+void FoldersAhead::Send(Wakes& wakes) {
+  if (wakes.allThreads) {
     work_.notify_all();
   } else {
-    for (size_t i = 0; i < subfolders.size(); ++i) work_.notify_one();
+    for (size_t i = 0; i < wakes.threads; ++i) work_.notify_one();
   }
+  if (wakes.watchers) ready_.notify_all();
+  wakes = Wakes();
 }
 
 bool FoldersAhead::Idle() const { return waiting_.empty() && listing_ == 0; }
@@ -70,11 +81,14 @@ std::optional<FolderListing> FoldersAhead::Take(const std::string& folder) {
   FolderListing listing = std::move(slot->second.listing);
   slots_.erase(slot);
   // Threads wait for room only when it was full.
-  if (held_-- == kMostListingsHeld) work_.notify_all();
+  const bool roomAgain = held_-- == kMostListingsHeld;
+  lock.unlock();
+  if (roomAgain) work_.notify_all();
   return listing;
 }
 
 void FoldersAhead::Add(const std::string& folder, const std::vector<std::string>& subfolders) {
+  Wakes wakes;
   {
     std::lock_guard lock(mutex_);
     const auto slot = slots_.find(folder);
@@ -88,8 +102,9 @@ void FoldersAhead::Add(const std::string& folder, const std::vector<std::string>
       queued.push_back(WithTrailingSeparator(subfolder));
     const Place place = std::move(slot->second.place);
     slots_.erase(slot);
-    QueueBelow(place, std::move(queued));
+    QueueBelow(place, std::move(queued), wakes);
   }
+  Send(wakes);
 }
 
 void FoldersAhead::WaitUntilDone() {
@@ -108,15 +123,25 @@ size_t FoldersAhead::Listed() const {
 }
 
 void FoldersAhead::Run() {
+  // Every thread and the search take the lock once or twice for each
+  // folder, so the wake-ups this thread owes go out once it has let go of
+  // the lock: a thread woken while it is held would only wait for it.
+  Wakes wakes;
   std::unique_lock lock(mutex_);
+  const auto mayList = [&] {
+    return stopping_ ||
+           (!waiting_.empty() && held_ < kMostListingsHeld && listed_ < kMostFoldersListedAhead);
+  };
   for (;;) {
     // Idle threads stay: the search may yet add the subfolders of a folder
     // it listed itself.
     ++idle_;
-    work_.wait(lock, [&] {
-      return stopping_ ||
-             (!waiting_.empty() && held_ < kMostListingsHeld && listed_ < kMostFoldersListedAhead);
-    });
+    if (!mayList() && wakes.Owed()) {
+      lock.unlock();
+      Send(wakes);
+      lock.lock();
+    }
+    work_.wait(lock, mayList);
     --idle_;
     if (stopping_) break;
     const std::string folder = waiting_.top().folder;
@@ -130,6 +155,7 @@ void FoldersAhead::Run() {
     slot.state = State::Listing;
     ++listing_;
     lock.unlock();
+    Send(wakes);
     std::vector<std::string> subfolders;
     std::optional<FolderListing> listing;
     try {
@@ -143,12 +169,14 @@ void FoldersAhead::Run() {
       slot.listing = std::move(*listing);
       slot.state = State::Done;
       ++held_;
-      QueueBelow(slot.place, std::move(subfolders));
+      QueueBelow(slot.place, std::move(subfolders), wakes);
     } else {
       slots_.erase(folder);
     }
-    if (watchers_ > 0) ready_.notify_all();
+    if (watchers_ > 0) wakes.watchers = true;
   }
+  lock.unlock();
+  Send(wakes);
 }
 
 FolderListing FoldersAhead::List(const std::string& folder, std::vector<std::string>& subfolders) {
@@ -158,7 +186,7 @@ FolderListing FoldersAhead::List(const std::string& folder, std::vector<std::str
   if (listing.openError != 0) return listing;
   {
     // Each real folder once, so that links leading back up end here too.
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(seenMutex_);
     if (!seen_.insert(listing.id).second) return listing;
     ++listed_;
   }

@@ -24,6 +24,7 @@
 #include "platform/dir_listing.h"
 #include "platform/env.h"
 #include "platform/file_identity.h"
+#include "scan/search/brief_wait_mutex.h"
 
 namespace morvalin {
 
@@ -94,23 +95,39 @@ class FoldersAhead {
     bool operator<(const Queued& other) const { return place > other.place; }
   };
 
+  // Wake-ups owed, sent once the lock is let go.
+  struct Wakes {
+    size_t threads = 0;  // of those waiting for a folder
+    bool allThreads = false;
+    bool watchers = false;  // the callers waiting for listings
+    bool Owed() const { return threads > 0 || allThreads || watchers; }
+  };
+
   void Run();
   // Under the lock: queues `folder` unless it is known already.
   void Queue(std::string folder, Place place);
-  // Under the lock: queues the subfolders of the folder at `place`.
-  void QueueBelow(const Place& place, std::vector<std::string> subfolders);
+  // Under the lock: queues the subfolders of the folder at `place`, and
+  // notes in `wakes` the threads to wake for them.
+  void QueueBelow(const Place& place, std::vector<std::string> subfolders, Wakes& wakes);
+  // Without the lock.
+  void Send(Wakes& wakes);
   bool Idle() const;
   FolderListing List(const std::string& folder, std::vector<std::string>& subfolders);
 
   Env& env_;
-  mutable std::mutex mutex_;
-  std::condition_variable work_;   // the threads wait for a folder or for room
-  std::condition_variable ready_;  // the search waits for a listing
+  // Taken by every thread and the search, briefly, once or twice for each
+  // folder.
+  mutable BriefWaitMutex mutex_;
+  std::condition_variable_any work_;   // the threads wait for a folder or for room
+  std::condition_variable_any ready_;  // the search waits for a listing
   std::priority_queue<Queued> waiting_;
   std::unordered_map<std::string, Slot> slots_;
+  // The folders listed, under a lock of their own: each thread asks it once
+  // for each folder, between two takings of the first.
+  BriefWaitMutex seenMutex_;
   std::unordered_set<FileId, FileIdHash> seen_;
   size_t listing_ = 0;  // threads in a listing
-  size_t listed_ = 0;
+  std::atomic<size_t> listed_{0};
   size_t held_ = 0;      // listings done and not taken
   size_t idle_ = 0;      // threads waiting for work
   size_t watchers_ = 0;  // callers waiting on ready_

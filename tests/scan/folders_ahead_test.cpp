@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "platform/disk_kind.h"
 #include "platform/env.h"
 #include "platform/path_text.h"
+#include "scan/search/brief_wait_mutex.h"
 #include "scan/search/find_files.h"
 #include "support/temp_dir.h"
 
@@ -169,6 +171,34 @@ TEST_F(TreeListedAhead, TheSearchFindsAndReportsTheSame) {
 
 // Without links, every folder is listed once, by the threads or by the
 // search, never by both.
+// The lock the threads share still excludes: every increment made under it
+// by many threads at once counts, while some take it with try_lock.
+TEST(BriefWaitMutex, ExcludesAsAMutexDoes) {
+  BriefWaitMutex mutex;
+  uint64_t counter = 0;  // unguarded but for the lock
+  std::atomic<uint64_t> tried{0};
+  constexpr int kThreads = 8;
+  constexpr uint64_t kEach = 20000;
+  std::vector<std::thread> threads;
+  threads.reserve(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (uint64_t i = 0; i < kEach; ++i) {
+        if (t % 2 == 0 && mutex.try_lock()) {
+          ++tried;
+        } else {
+          mutex.lock();
+        }
+        ++counter;
+        mutex.unlock();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(counter, kThreads * kEach);
+  EXPECT_GT(tried.load(), 0u);
+}
+
 TEST(FoldersAhead, NoFolderIsListedTwice) {
   TempDir dir;
   for (int i = 0; i < 40; ++i)
