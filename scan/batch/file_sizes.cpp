@@ -101,14 +101,18 @@ class SizePass {
 
   static size_t NameStart(const std::string& path) { return path.rfind(kPathSeparator) + 1; }
 
+  // Whether `path` is that of a file whose path up to its name is `prefix`.
+  static bool NamedAfter(const std::string& path, const std::string& prefix) {
+    return NameStart(path) == prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
+  }
+
   // Whether the files from `index` on include kFilesForFolderHandle in a
-  // row whose paths start with `prefix` and then name a file.
+  // row named after `prefix`.
   bool LongRowIn(size_t index, const std::string& prefix) const {
     const std::vector<std::string>& paths = files_.Lines();
     const size_t end = std::min(paths.size(), index + kFilesForFolderHandle);
     for (size_t i = index; i < end; ++i) {
-      if (NameStart(paths[i]) != prefix.size() || paths[i].compare(0, prefix.size(), prefix) != 0)
-        return false;
+      if (!NamedAfter(paths[i], prefix)) return false;
     }
     return end - index == kFilesForFolderHandle;
   }
@@ -116,7 +120,7 @@ class SizePass {
   std::unique_ptr<ReadableFile> OpenFile(size_t index, const std::string& path,
                                          OpenFolder& folder) {
     const size_t nameStart = NameStart(path);
-    if (folder.prefix.size() != nameStart || path.compare(0, nameStart, folder.prefix) != 0) {
+    if (!NamedAfter(path, folder.prefix)) {
       folder.prefix = path.substr(0, nameStart);
       folder.files.reset();
       if (LongRowIn(index, folder.prefix)) folder.files = env_.FilesOf(FolderPartOf(path));

@@ -31,8 +31,7 @@ void FoldersAhead::Queue(std::string folder, Place place) {
   waiting_.push(Queued{std::move(place), std::move(folder)});
 }
 
-void FoldersAhead::QueueBelow(const Place& place, std::vector<std::string> subfolders,
-                              Wakes& wakes) {
+void FoldersAhead::QueueBelow(const Place& place, std::vector<std::string> subfolders) {
   Place below = place;
   below.push_back(0);
   for (std::string& subfolder : subfolders) {
@@ -43,20 +42,10 @@ void FoldersAhead::QueueBelow(const Place& place, std::vector<std::string> subfo
   // waker a system call, and the search is often the waker.
   if (idle_ == 0 || subfolders.empty()) return;
   if (subfolders.size() >= idle_) {
-    wakes.allThreads = true;
-  } else {
-    wakes.threads += subfolders.size();
-  }
-}
-
-void FoldersAhead::Send(Wakes& wakes) {
-  if (wakes.allThreads) {
     work_.notify_all();
   } else {
-    for (size_t i = 0; i < wakes.threads; ++i) work_.notify_one();
+    for (size_t i = 0; i < subfolders.size(); ++i) work_.notify_one();
   }
-  if (wakes.watchers) ready_.notify_all();
-  wakes = Wakes();
 }
 
 bool FoldersAhead::Idle() const { return waiting_.empty() && listing_ == 0; }
@@ -81,14 +70,11 @@ std::optional<FolderListing> FoldersAhead::Take(const std::string& folder) {
   FolderListing listing = std::move(slot->second.listing);
   slots_.erase(slot);
   // Threads wait for room only when it was full.
-  const bool roomAgain = held_-- == kMostListingsHeld;
-  lock.unlock();
-  if (roomAgain) work_.notify_all();
+  if (held_-- == kMostListingsHeld) work_.notify_all();
   return listing;
 }
 
 void FoldersAhead::Add(const std::string& folder, const std::vector<std::string>& subfolders) {
-  Wakes wakes;
   {
     std::lock_guard lock(mutex_);
     const auto slot = slots_.find(folder);
@@ -102,9 +88,8 @@ void FoldersAhead::Add(const std::string& folder, const std::vector<std::string>
       queued.push_back(WithTrailingSeparator(subfolder));
     const Place place = std::move(slot->second.place);
     slots_.erase(slot);
-    QueueBelow(place, std::move(queued), wakes);
+    QueueBelow(place, std::move(queued));
   }
-  Send(wakes);
 }
 
 void FoldersAhead::WaitUntilDone() {
@@ -117,31 +102,18 @@ void FoldersAhead::WaitUntilDone() {
   --watchers_;
 }
 
-size_t FoldersAhead::Listed() const {
-  std::lock_guard lock(mutex_);
-  return listed_;
-}
+size_t FoldersAhead::Listed() const { return listed_; }
 
 void FoldersAhead::Run() {
-  // Every thread and the search take the lock once or twice for each
-  // folder, so the wake-ups this thread owes go out once it has let go of
-  // the lock: a thread woken while it is held would only wait for it.
-  Wakes wakes;
   std::unique_lock lock(mutex_);
-  const auto mayList = [&] {
-    return stopping_ ||
-           (!waiting_.empty() && held_ < kMostListingsHeld && listed_ < kMostFoldersListedAhead);
-  };
   for (;;) {
     // Idle threads stay: the search may yet add the subfolders of a folder
     // it listed itself.
     ++idle_;
-    if (!mayList() && wakes.Owed()) {
-      lock.unlock();
-      Send(wakes);
-      lock.lock();
-    }
-    work_.wait(lock, mayList);
+    work_.wait(lock, [&] {
+      return stopping_ ||
+             (!waiting_.empty() && held_ < kMostListingsHeld && listed_ < kMostFoldersListedAhead);
+    });
     --idle_;
     if (stopping_) break;
     const std::string folder = waiting_.top().folder;
@@ -155,7 +127,6 @@ void FoldersAhead::Run() {
     slot.state = State::Listing;
     ++listing_;
     lock.unlock();
-    Send(wakes);
     std::vector<std::string> subfolders;
     std::optional<FolderListing> listing;
     try {
@@ -169,14 +140,12 @@ void FoldersAhead::Run() {
       slot.listing = std::move(*listing);
       slot.state = State::Done;
       ++held_;
-      QueueBelow(slot.place, std::move(subfolders), wakes);
+      QueueBelow(slot.place, std::move(subfolders));
     } else {
       slots_.erase(folder);
     }
-    if (watchers_ > 0) wakes.watchers = true;
+    if (watchers_ > 0) ready_.notify_all();
   }
-  lock.unlock();
-  Send(wakes);
 }
 
 FolderListing FoldersAhead::List(const std::string& folder, std::vector<std::string>& subfolders) {

@@ -95,22 +95,11 @@ class FoldersAhead {
     bool operator<(const Queued& other) const { return place > other.place; }
   };
 
-  // Wake-ups owed, sent once the lock is let go.
-  struct Wakes {
-    size_t threads = 0;  // of those waiting for a folder
-    bool allThreads = false;
-    bool watchers = false;  // the callers waiting for listings
-    bool Owed() const { return threads > 0 || allThreads || watchers; }
-  };
-
   void Run();
   // Under the lock: queues `folder` unless it is known already.
   void Queue(std::string folder, Place place);
-  // Under the lock: queues the subfolders of the folder at `place`, and
-  // notes in `wakes` the threads to wake for them.
-  void QueueBelow(const Place& place, std::vector<std::string> subfolders, Wakes& wakes);
-  // Without the lock.
-  void Send(Wakes& wakes);
+  // Under the lock: queues the subfolders of the folder at `place`.
+  void QueueBelow(const Place& place, std::vector<std::string> subfolders);
   bool Idle() const;
   FolderListing List(const std::string& folder, std::vector<std::string>& subfolders);
 
