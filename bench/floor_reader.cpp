@@ -5,7 +5,14 @@
 // read at once, as a fast disk wants; read-ahead only for the files read whole. Prints the files
 // opened, the duplicates read whole and the bytes read, for bench/cache_runs to time.
 //
+// With --opens-only, the least a warm repeat over an unchanged tree can do, where every digest
+// comes from the cache but each file must still be opened: the same search, and each texture
+// opened in its folder as it is listed, its status taken and the shared lock taken that the
+// program's reader takes; nothing read. What a run adds (starting the process, the cache, writing
+// the report) is left out.
+//
 // Usage: bench_floor_reader FOLDER DUPLICATES_LIST [JOBS]
+//        bench_floor_reader --opens-only FOLDER [JOBS]
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,9 +47,33 @@ bool IsTexture(const char* name) {
          std::tolower(static_cast<unsigned char>(ext[3])) == 's';
 }
 
-// Lists one folder: its textures into `found`, its subfolders into `subfolders`.
+struct Totals {
+  std::atomic<uint64_t> bytes{0};
+  std::atomic<uint64_t> whole{0};
+  std::atomic<uint64_t> opened{0};
+  std::atomic<bool> failed{false};
+};
+
+// Opens `name` in the folder being listed as the program's reader opens a
+// texture: its status and the shared lock taken, nothing read.
+void OpenFile(int folder, const char* name, const std::string& path, Totals& totals) {
+  const int fd = openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat info {};
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  if (fd < 0 || fstat(fd, &info) != 0 || fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    std::fprintf(stderr, "bench_floor_reader: %s: %s\n", path.c_str(), std::strerror(errno));
+    totals.failed = true;
+  }
+  if (fd >= 0) close(fd);
+  ++totals.opened;
+}
+
+// Lists one folder: its textures into `found` (given `openHere`, each opened
+// there and then instead), its subfolders into `subfolders`.
 void ListFolder(const std::string& folder, std::vector<std::string>& found,
-                std::vector<std::string>& subfolders) {
+                std::vector<std::string>& subfolders, Totals* openHere) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = readdir(dir)) {
@@ -56,6 +87,8 @@ void ListFolder(const std::string& folder, std::vector<std::string>& found,
     }
     if (type == DT_DIR)
       subfolders.push_back(path);
+    else if (type == DT_REG && IsTexture(entry->d_name) && openHere != nullptr)
+      OpenFile(dirfd(dir), entry->d_name, path, *openHere);
     else if (type == DT_REG && IsTexture(entry->d_name))
       found.push_back(path);
   }
@@ -64,7 +97,7 @@ void ListFolder(const std::string& folder, std::vector<std::string>& found,
 
 // The folders are listed `jobs` at a time, as a search that reads folders
 // ahead does; the order of what is found does not matter here.
-std::vector<std::string> FindTextures(const std::string& root, int jobs) {
+std::vector<std::string> FindTextures(const std::string& root, int jobs, Totals* openHere) {
   std::mutex mutex;
   std::condition_variable work;
   std::vector<std::string> waiting = {root};
@@ -84,7 +117,7 @@ std::vector<std::string> FindTextures(const std::string& root, int jobs) {
         lock.unlock();
         std::vector<std::string> files;
         std::vector<std::string> subfolders;
-        ListFolder(folder, files, subfolders);
+        ListFolder(folder, files, subfolders, openHere);
         lock.lock();
         --listing;
         found.insert(found.end(), files.begin(), files.end());
@@ -109,12 +142,6 @@ std::unordered_set<std::string> ReadList(const char* path) {
   }
   return lines;
 }
-
-struct Totals {
-  std::atomic<uint64_t> bytes{0};
-  std::atomic<uint64_t> whole{0};
-  std::atomic<bool> failed{false};
-};
 
 void ReadFile(const std::string& path, bool whole, std::vector<char>& buffer, Totals& totals) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -141,18 +168,27 @@ void ReadFile(const std::string& path, bool whole, std::vector<char>& buffer, To
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: %s FOLDER DUPLICATES_LIST [JOBS]\n", argv[0]);
+  const bool opensOnly = argc > 1 && std::strcmp(argv[1], "--opens-only") == 0;
+  const int first = opensOnly ? 2 : 1;
+  const int fixed = 3;  // the arguments before JOBS, the program's name included
+  if (argc < fixed || argc > fixed + 1) {
+    std::fprintf(stderr,
+                 "usage: %s FOLDER DUPLICATES_LIST [JOBS]\n       %s --opens-only FOLDER [JOBS]\n",
+                 argv[0], argv[0]);
     return 2;
   }
-  std::string root = argv[1];
+  std::string root = argv[first];
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  const std::unordered_set<std::string> duplicates = ReadList(argv[2]);
-  const int jobs = argc == 4 ? std::max(1, std::atoi(argv[3])) : 32;
-
-  const std::vector<std::string> files = FindTextures(root, std::min(jobs, 32));
-
+  const int jobs = argc == fixed + 1 ? std::max(1, std::atoi(argv[fixed])) : 32;
   Totals totals;
+  if (opensOnly) {
+    FindTextures(root, jobs, &totals);
+    std::printf("%llu 0 0\n", static_cast<unsigned long long>(totals.opened.load()));
+    return totals.failed ? 1 : 0;
+  }
+  const std::unordered_set<std::string> duplicates = ReadList(argv[2]);
+  const std::vector<std::string> files = FindTextures(root, std::min(jobs, 32), nullptr);
+
   std::atomic<size_t> next{0};
   std::vector<std::thread> workers;
   workers.reserve(static_cast<size_t>(jobs));
