@@ -12,9 +12,9 @@
 #include "platform/errors.h"
 #include "platform/path_text.h"
 #include "platform/processor_cores.h"
+#include "platform/start_threads.h"
 #include "platform/thread_files.h"
 #include "scan/batch/read_shortcuts.h"
-#include "scan/start_threads.h"
 
 namespace morvalin {
 

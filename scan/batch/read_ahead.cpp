@@ -15,6 +15,7 @@
 
 #include "platform/errors.h"
 #include "platform/read_buffer.h"
+#include "platform/start_threads.h"
 #include "scan/batch/files_ahead.h"
 #include "scan/batch/md5_lane_driver.h"
 #include "scan/batch/read_order.h"
@@ -22,7 +23,6 @@
 #include "scan/batch/read_shortcuts.h"
 #include "scan/digest/hex_text.h"
 #include "scan/digest/md_padding.h"
-#include "scan/start_threads.h"
 
 namespace morvalin {
 

@@ -4,7 +4,7 @@
 
 #include "platform/errors.h"
 #include "platform/path_text.h"
-#include "scan/start_threads.h"
+#include "platform/start_threads.h"
 
 namespace morvalin {
 
