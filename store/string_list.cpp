@@ -1,13 +1,20 @@
 #include "store/string_list.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <exception>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <string_view>
+#include <thread>
 
 #include "platform/code_page.h"
 #include "platform/collation.h"
 #include "platform/errors.h"
+#include "platform/processor_cores.h"
+#include "platform/start_threads.h"
 #include "platform/system_error.h"
 #include "store/list_file_codec.h"
 
@@ -36,32 +43,87 @@ uint64_t KeyPrefix(std::string_view key) {
   return prefix;
 }
 
-// The positions of `lines` in ascending order of the line comparison, equal
-// lines in their original order. One collation key per line, then byte
-// comparisons: far cheaper than collating at each of the n log n steps, and
-// keys order exactly as CompareLines does.
-std::vector<uint32_t> AscendingOrder(const std::vector<std::string>& lines) {
+// Lines a thread collates at a time. A key costs about a microsecond, and a
+// hash list of 100,000 lines spent most of its sorting on them: lists of
+// many lines are collated on every core.
+constexpr size_t kLinesPerKeyChunk = 4096;
+
+// Every line's collation key, the entries in ascending order of the line
+// comparison, equal lines in their original order.
+struct SortedKeys {
   std::string keys;
-  keys.reserve(lines.size() * 40);
   std::vector<SortEntry> entries;
-  entries.reserve(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i) {
+
+  std::string_view KeyOf(const SortEntry& entry) const {
+    return std::string_view(keys).substr(entry.offset, entry.length);
+  }
+};
+
+void CollateChunk(const std::vector<std::string>& lines, size_t begin, size_t end,
+                  std::string& keys, std::vector<SortEntry>& entries) {
+  keys.reserve((end - begin) * 40);
+  entries.reserve(end - begin);
+  for (size_t i = begin; i < end; ++i) {
     const std::string key = CollationKey(lines[i]);
     entries.push_back(
         {KeyPrefix(key), keys.size(), static_cast<uint32_t>(key.size()), static_cast<uint32_t>(i)});
     keys += key;
   }
-  std::sort(entries.begin(), entries.end(), [&keys](const SortEntry& a, const SortEntry& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    const int order = std::string_view(keys)
-                          .substr(a.offset, a.length)
-                          .compare(std::string_view(keys).substr(b.offset, b.length));
-    return order != 0 ? order < 0 : a.index < b.index;
-  });
-  std::vector<uint32_t> order;
-  order.reserve(entries.size());
-  for (const SortEntry& entry : entries) order.push_back(entry.index);
-  return order;
+}
+
+// One collation key per line, then byte comparisons: far cheaper than
+// collating at each of the n log n steps, and keys order exactly as
+// CompareLines does.
+SortedKeys SortByKeys(const std::vector<std::string>& lines) {
+  if (lines.empty()) return {};
+  const size_t chunks = (lines.size() + kLinesPerKeyChunk - 1) / kLinesPerKeyChunk;
+  std::vector<std::string> chunkKeys(chunks);
+  std::vector<std::vector<SortEntry>> chunkEntries(chunks);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex errorMutex;
+  std::exception_ptr error;
+  const auto collate = [&] {
+    try {
+      for (size_t chunk = next++; chunk < chunks && !failed; chunk = next++) {
+        const size_t begin = chunk * kLinesPerKeyChunk;
+        CollateChunk(lines, begin, std::min(lines.size(), begin + kLinesPerKeyChunk),
+                     chunkKeys[chunk], chunkEntries[chunk]);
+      }
+    } catch (...) {
+      const std::lock_guard lock(errorMutex);
+      if (!error) error = std::current_exception();
+      failed = true;
+    }
+  };
+  // This thread collates too, so fewer threads (or none) only take longer.
+  std::vector<std::thread> helpers =
+      StartThreads(static_cast<unsigned>(std::min<size_t>(UsableCores(), chunks)) - 1, collate);
+  collate();
+  JoinAll(helpers);
+  if (error) std::rethrow_exception(error);
+
+  SortedKeys sorted;
+  size_t keyBytes = 0;
+  for (const std::string& keys : chunkKeys) keyBytes += keys.size();
+  sorted.keys.reserve(keyBytes);
+  sorted.entries.reserve(lines.size());
+  for (size_t chunk = 0; chunk < chunks; ++chunk) {
+    const size_t base = sorted.keys.size();
+    sorted.keys += chunkKeys[chunk];
+    std::string().swap(chunkKeys[chunk]);
+    for (SortEntry entry : chunkEntries[chunk]) {
+      entry.offset += base;
+      sorted.entries.push_back(entry);
+    }
+  }
+  std::sort(sorted.entries.begin(), sorted.entries.end(),
+            [&sorted](const SortEntry& a, const SortEntry& b) {
+              if (a.prefix != b.prefix) return a.prefix < b.prefix;
+              const int order = sorted.KeyOf(a).compare(sorted.KeyOf(b));
+              return order != 0 ? order < 0 : a.index < b.index;
+            });
+  return sorted;
 }
 
 }  // namespace
@@ -122,10 +184,11 @@ int TStringList::IndexOf(std::string_view text) const {
 
 void TStringList::Sort() {
   if (sorted_ || lines_.size() < 2) return;
-  const std::vector<uint32_t> order = AscendingOrder(lines_);
+  const SortedKeys sorted = SortByKeys(lines_);
   std::vector<std::string> sortedLines;
   sortedLines.reserve(lines_.size());
-  for (const uint32_t index : order) sortedLines.push_back(std::move(lines_[index]));
+  for (const SortEntry& entry : sorted.entries)
+    sortedLines.push_back(std::move(lines_[entry.index]));
   lines_ = std::move(sortedLines);
 }
 
@@ -172,7 +235,22 @@ void TStringList::SaveToFile(const std::string& fileName, Env& env) const {
 }
 
 void SortUnique(TStringList& list) {
-  list.Sort();
+  if (!list.sorted_) {
+    // Equal lines have equal keys and lie together once sorted: the first
+    // of each run stays, as adding them in order to a sorted list keeps it.
+    const SortedKeys sorted = SortByKeys(list.lines_);
+    std::vector<std::string> unique;
+    unique.reserve(sorted.entries.size());
+    for (size_t i = 0; i < sorted.entries.size(); ++i) {
+      const SortEntry& entry = sorted.entries[i];
+      if (i > 0 && sorted.KeyOf(entry) == sorted.KeyOf(sorted.entries[i - 1])) continue;
+      unique.push_back(std::move(list.lines_[entry.index]));
+    }
+    list.lines_ = std::move(unique);
+    list.sorted_ = true;
+    list.duplicates_ = TDuplicates::dupIgnore;
+    return;
+  }
   TStringList unique;
   unique.SetSorted(true);
   unique.SetDuplicates(TDuplicates::dupIgnore);

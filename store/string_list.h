@@ -46,6 +46,8 @@ class TStringList {
   void SaveToFile(const std::string& fileName, Env& env = Env::Default()) const;
 
  private:
+  friend void SortUnique(TStringList& list);
+
   std::vector<std::string> lines_;
   bool sorted_ = false;
   TDuplicates duplicates_ = TDuplicates::dupIgnore;

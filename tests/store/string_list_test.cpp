@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/collation.h"
 #include "platform/errors.h"
 
 namespace morvalin {
@@ -171,6 +172,59 @@ TEST(SortUnique, LinesEqualApartFromCaseCountOnce) {
   EXPECT_EQ(Upper(list[0]), Upper(d1));
   EXPECT_EQ(list[1], d2);
   EXPECT_EQ(Upper(list[2]), Upper(d3));
+}
+
+// Lines enough to be collated in many parts at once: paths and digests in
+// both cases, repeats among them far apart, accented and ill-formed text.
+Lines ManyMixedLines() {
+  Lines lines;
+  unsigned state = 2024;
+  const auto next = [&state] { return (state = state * 1103515245U + 12345U) >> 16; };
+  for (int i = 0; i < 20000; ++i) {
+    std::string line;
+    switch (next() % 4) {
+      case 0:
+        for (int k = 0; k < 32; ++k) line += "0123456789abcdefABCDEF"[next() % 22];
+        break;
+      case 1:
+        line = "/t/" + std::to_string(next() % 5000) + (next() % 2 ? "/Tex.dds" : "/tex.DDS");
+        break;
+      case 2:
+        line = std::string("/t/\xc3\xa9t\xc3\xa9") + std::to_string(next() % 300);
+        break;
+      default:
+        line = std::string("/t/\xff\xfe") + std::to_string(next() % 300);
+        break;
+    }
+    lines.push_back(line);
+  }
+  // Some lines repeat exactly, and some apart from case.
+  for (int i = 0; i < 2000; ++i) lines.push_back(lines[next() % lines.size()]);
+  for (int i = 0; i < 2000; ++i) lines.push_back(Upper(lines[next() % lines.size()]));
+  return lines;
+}
+
+TEST(SortUnique, ManyLinesSortAndCollapseAsTheLineComparisonSays) {
+  const Lines lines = ManyMixedLines();
+  Lines sorted = lines;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+    return CompareLines(a, b) < 0;
+  });
+  Lines unique;
+  for (const std::string& line : sorted) {
+    if (unique.empty() || CompareLines(unique.back(), line) != 0) unique.push_back(line);
+  }
+  ASSERT_LT(unique.size(), sorted.size());
+
+  TStringList list = ListOf(lines);
+  list.Sort();
+  EXPECT_EQ(list.Lines(), sorted);
+
+  TStringList collapsed = ListOf(lines);
+  SortUnique(collapsed);
+  EXPECT_EQ(collapsed.Lines(), unique);
+  EXPECT_TRUE(collapsed.Sorted());
+  EXPECT_EQ(collapsed.Duplicates(), TDuplicates::dupIgnore);
 }
 
 TEST(SortUnique, EmptyListStaysEmpty) {
