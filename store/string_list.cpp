@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -46,7 +47,40 @@ uint64_t KeyPrefix(std::string_view key) {
 // Lines a thread collates at a time. A key costs about a microsecond, and a
 // hash list of 100,000 lines spent most of its sorting on them: lists of
 // many lines are collated on every core.
-constexpr size_t kLinesPerKeyChunk = 4096;
+constexpr size_t kLinesPerChunk = 4096;
+
+// Runs `work(begin, end, chunk)` over [0, count) a chunk at a time, on every
+// core when there are several chunks. `work` returns false to end the rest
+// early; the result says whether every chunk returned true. The first
+// exception of any chunk is rethrown here.
+template <typename Work>
+bool InChunks(size_t count, Work work) {
+  const size_t chunks = (count + kLinesPerChunk - 1) / kLinesPerChunk;
+  if (chunks == 0) return true;
+  std::atomic<size_t> next{0};
+  std::atomic<bool> ended{false};
+  std::mutex errorMutex;
+  std::exception_ptr error;
+  const auto run = [&] {
+    try {
+      for (size_t chunk = next++; chunk < chunks && !ended; chunk = next++) {
+        const size_t begin = chunk * kLinesPerChunk;
+        if (!work(begin, std::min(count, begin + kLinesPerChunk), chunk)) ended = true;
+      }
+    } catch (...) {
+      const std::lock_guard lock(errorMutex);
+      if (!error) error = std::current_exception();
+      ended = true;
+    }
+  };
+  // This thread works too, so fewer threads (or none) only take longer.
+  std::vector<std::thread> helpers =
+      StartThreads(static_cast<unsigned>(std::min<size_t>(UsableCores(), chunks)) - 1, run);
+  run();
+  JoinAll(helpers);
+  if (error) std::rethrow_exception(error);
+  return !ended;
+}
 
 // Every line's collation key, the entries in ascending order of the line
 // comparison, equal lines in their original order.
@@ -75,33 +109,13 @@ void CollateChunk(const std::vector<std::string>& lines, size_t begin, size_t en
 // collating at each of the n log n steps, and keys order exactly as
 // CompareLines does.
 SortedKeys SortByKeys(const std::vector<std::string>& lines) {
-  if (lines.empty()) return {};
-  const size_t chunks = (lines.size() + kLinesPerKeyChunk - 1) / kLinesPerKeyChunk;
+  const size_t chunks = (lines.size() + kLinesPerChunk - 1) / kLinesPerChunk;
   std::vector<std::string> chunkKeys(chunks);
   std::vector<std::vector<SortEntry>> chunkEntries(chunks);
-  std::atomic<size_t> next{0};
-  std::atomic<bool> failed{false};
-  std::mutex errorMutex;
-  std::exception_ptr error;
-  const auto collate = [&] {
-    try {
-      for (size_t chunk = next++; chunk < chunks && !failed; chunk = next++) {
-        const size_t begin = chunk * kLinesPerKeyChunk;
-        CollateChunk(lines, begin, std::min(lines.size(), begin + kLinesPerKeyChunk),
-                     chunkKeys[chunk], chunkEntries[chunk]);
-      }
-    } catch (...) {
-      const std::lock_guard lock(errorMutex);
-      if (!error) error = std::current_exception();
-      failed = true;
-    }
-  };
-  // This thread collates too, so fewer threads (or none) only take longer.
-  std::vector<std::thread> helpers =
-      StartThreads(static_cast<unsigned>(std::min<size_t>(UsableCores(), chunks)) - 1, collate);
-  collate();
-  JoinAll(helpers);
-  if (error) std::rethrow_exception(error);
+  InChunks(lines.size(), [&](size_t begin, size_t end, size_t chunk) {
+    CollateChunk(lines, begin, end, chunkKeys[chunk], chunkEntries[chunk]);
+    return true;
+  });
 
   SortedKeys sorted;
   size_t keyBytes = 0;
@@ -124,6 +138,38 @@ SortedKeys SortByKeys(const std::vector<std::string>& lines) {
               return order != 0 ? order < 0 : a.index < b.index;
             });
   return sorted;
+}
+
+// The lines' positions in byte order, when that is their collated order and
+// only lines of the same bytes collate equal, as with the digests of a hash
+// list in most locales; nothing otherwise. Collating each pair of
+// neighbours once settles it: every pair of different lines strictly
+// ascending means the whole order is, and costs far less than a key for
+// each line.
+std::optional<std::vector<uint32_t>> ByteOrderIfItCollates(const std::vector<std::string>& lines) {
+  std::vector<SortEntry> entries;
+  entries.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i)
+    entries.push_back({KeyPrefix(lines[i]), 0, 0, static_cast<uint32_t>(i)});
+  std::sort(entries.begin(), entries.end(), [&lines](const SortEntry& a, const SortEntry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const int order = lines[a.index].compare(lines[b.index]);
+    return order != 0 ? order < 0 : a.index < b.index;
+  });
+  const bool ascending =
+      lines.size() < 2 || InChunks(lines.size() - 1, [&](size_t begin, size_t end, size_t) {
+        for (size_t i = begin; i < end; ++i) {
+          const std::string& left = lines[entries[i].index];
+          const std::string& right = lines[entries[i + 1].index];
+          if (left != right && CompareLines(left, right) >= 0) return false;
+        }
+        return true;
+      });
+  if (!ascending) return std::nullopt;
+  std::vector<uint32_t> order;
+  order.reserve(entries.size());
+  for (const SortEntry& entry : entries) order.push_back(entry.index);
+  return order;
 }
 
 }  // namespace
@@ -236,15 +282,23 @@ void TStringList::SaveToFile(const std::string& fileName, Env& env) const {
 
 void SortUnique(TStringList& list) {
   if (!list.sorted_) {
-    // Equal lines have equal keys and lie together once sorted: the first
-    // of each run stays, as adding them in order to a sorted list keeps it.
-    const SortedKeys sorted = SortByKeys(list.lines_);
     std::vector<std::string> unique;
-    unique.reserve(sorted.entries.size());
-    for (size_t i = 0; i < sorted.entries.size(); ++i) {
-      const SortEntry& entry = sorted.entries[i];
-      if (i > 0 && sorted.KeyOf(entry) == sorted.KeyOf(sorted.entries[i - 1])) continue;
-      unique.push_back(std::move(list.lines_[entry.index]));
+    unique.reserve(list.lines_.size());
+    if (const auto order = ByteOrderIfItCollates(list.lines_)) {
+      // Equal lines are the same bytes here, and lie together.
+      for (const uint32_t index : *order) {
+        if (unique.empty() || unique.back() != list.lines_[index])
+          unique.push_back(std::move(list.lines_[index]));
+      }
+    } else {
+      // Equal lines have equal keys and lie together once sorted: the first
+      // of each run stays, as adding them in order to a sorted list keeps it.
+      const SortedKeys sorted = SortByKeys(list.lines_);
+      for (size_t i = 0; i < sorted.entries.size(); ++i) {
+        const SortEntry& entry = sorted.entries[i];
+        if (i > 0 && sorted.KeyOf(entry) == sorted.KeyOf(sorted.entries[i - 1])) continue;
+        unique.push_back(std::move(list.lines_[entry.index]));
+      }
     }
     list.lines_ = std::move(unique);
     list.sorted_ = true;

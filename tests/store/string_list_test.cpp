@@ -204,16 +204,27 @@ Lines ManyMixedLines() {
   return lines;
 }
 
-TEST(SortUnique, ManyLinesSortAndCollapseAsTheLineComparisonSays) {
-  const Lines lines = ManyMixedLines();
+// The lines in ascending order of the line comparison, equal ones in their
+// first order; and of those, the first of each set of equal ones.
+Lines Collated(const Lines& lines) {
   Lines sorted = lines;
   std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
     return CompareLines(a, b) < 0;
   });
+  return sorted;
+}
+Lines FirstOfEqual(const Lines& sorted) {
   Lines unique;
   for (const std::string& line : sorted) {
     if (unique.empty() || CompareLines(unique.back(), line) != 0) unique.push_back(line);
   }
+  return unique;
+}
+
+TEST(SortUnique, ManyLinesSortAndCollapseAsTheLineComparisonSays) {
+  const Lines lines = ManyMixedLines();
+  const Lines sorted = Collated(lines);
+  const Lines unique = FirstOfEqual(sorted);
   ASSERT_LT(unique.size(), sorted.size());
 
   TStringList list = ListOf(lines);
@@ -225,6 +236,37 @@ TEST(SortUnique, ManyLinesSortAndCollapseAsTheLineComparisonSays) {
   EXPECT_EQ(collapsed.Lines(), unique);
   EXPECT_TRUE(collapsed.Sorted());
   EXPECT_EQ(collapsed.Duplicates(), TDuplicates::dupIgnore);
+}
+
+// A hash list's digests sort in their byte order in most locales, which
+// SortUnique may take after checking each pair against the collation; a
+// digest repeated in the other case, or a line of another kind, must still
+// give the collated result.
+TEST(SortUnique, ManyDigestsCollapseAsTheLineComparisonSays) {
+  Lines digests;
+  unsigned state = 77;
+  for (int i = 0; i < 30000; ++i) {
+    std::string digest;
+    for (int k = 0; k < 32; ++k) {
+      state = state * 1103515245U + 12345U;
+      digest += "0123456789abcdef"[(state >> 16) & 15];
+    }
+    digests.push_back(digest);
+  }
+  for (int i = 0; i < 3000; ++i) digests.push_back(digests[(i * 7919) % 30000]);
+  // Equal apart from case, next to each other in byte order or far apart.
+  Lines withCaseNear = digests;
+  withCaseNear.push_back("000000000000000000000000000000ab");
+  withCaseNear.push_back("000000000000000000000000000000AB");
+  Lines withCaseFar = digests;
+  withCaseFar.push_back(Upper(digests[12345]));
+  Lines withPath = digests;
+  withPath.push_back("_/t/a.dds");
+  for (const Lines* lines : {&digests, &withCaseNear, &withCaseFar, &withPath}) {
+    TStringList list = ListOf(*lines);
+    SortUnique(list);
+    EXPECT_EQ(list.Lines(), FirstOfEqual(Collated(*lines)));
+  }
 }
 
 TEST(SortUnique, EmptyListStaysEmpty) {
