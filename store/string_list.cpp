@@ -147,6 +147,7 @@ SortedKeys SortByKeys(const std::vector<std::string>& lines) {
 // ascending means the whole order is, and costs far less than a key for
 // each line.
 std::optional<std::vector<uint32_t>> ByteOrderIfItCollates(const std::vector<std::string>& lines) {
+  // The lines' own bytes stand in for their keys here.
   std::vector<SortEntry> entries;
   entries.reserve(lines.size());
   for (size_t i = 0; i < lines.size(); ++i)
