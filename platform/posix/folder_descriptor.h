@@ -46,8 +46,12 @@ bool MountOf(int fd, MountKey& key);
 // it needs. Not open, with `error` set (an errno value), when it fails.
 FolderDescriptor OpenFolderPath(const std::string& path, int& error);
 
-// Opens the folder `name` inside `parent` without following a link: a
-// link there gives ELOOP. `flags` adds to O_DIRECTORY | O_NOFOLLOW.
+// Opens the folder `name` inside `parent` without following a link. A link
+// there fails with ENOTDIR on Linux (measured on 6.18, with and without
+// O_PATH: the same error as a plain file) and with ELOOP where a system
+// reports the link itself, as O_NOFOLLOW alone does: a caller that must
+// tell a link takes either and asks fstatat. `flags` adds to
+// O_DIRECTORY | O_NOFOLLOW.
 FolderDescriptor OpenSubfolder(int parent, const std::string& name, int flags, int& error);
 
 // Whether the folder held by `folder` is the folder `top` (a stat of it)

@@ -200,8 +200,6 @@ TEST(CacheDatabase, LookupsFromManyThreadsAtOnce) {
   EXPECT_EQ(kept, static_cast<int>(kFiles / 2));
 }
 
-// SQLite checks its pages, not the bytes inside a row: a digest changed in
-// place must not come back as the file's digest.
 // A device's stamps read ahead in parts, on connections of their own, are
 // found as one read would find them: at each part's edges, past the
 // signed range of inode numbers, and those met kept from being dropped.
@@ -237,6 +235,8 @@ TEST(CacheDatabase, StampsReadAheadInPartsAreFoundAndKept) {
     EXPECT_EQ(cache.FindDigest(SomeFile(inode)).has_value(), inode % 2 == 1) << inode;
 }
 
+// SQLite checks its pages, not the bytes inside a row: a digest changed in
+// place must not come back as the file's digest.
 TEST(CacheDatabase, ChangedRowCountsAsDamage) {
   TempDir dir;
   {
