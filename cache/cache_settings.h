@@ -9,8 +9,11 @@
 namespace morvalin {
 
 struct CacheSettings {
-  // How long a command waits for another instance that is writing the
-  // cache before it goes on without writing.
+  // How long the cache waits for another instance that holds its file: at
+  // opening (also while that instance closes it), at each read of the
+  // lookups and of the stamp readers, and at the writer's commit. Past it
+  // the run goes on without the cache, taking nothing more from it and
+  // writing nothing, and says so once.
   std::chrono::milliseconds busyTimeout{3000};
   // Entries not met for this many days are dropped.
   int keepDays = 60;
