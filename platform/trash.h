@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "platform/file_identity.h"
 #include "platform/system_error.h"
@@ -37,8 +38,15 @@ inline constexpr const char* kChosenFolderReplacedReason =
 
 // What became of a request to move a file to the trash.
 struct TrashResult {
+  TrashResult() = default;
+  TrashResult(bool went, std::string why, std::string told = {})
+      : moved(went), reason(std::move(why)), note(std::move(told)) {}
+
   bool moved = false;
   std::string reason;  // why it did not go, in the trash's own words where it gave any
+  // What the user should hear of although the file went: a shared trash
+  // that failed its checks and was passed over, and why. Empty mostly.
+  std::string note;
   explicit operator bool() const { return moved; }
 };
 

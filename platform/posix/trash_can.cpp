@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "platform/posix/folder_descriptor.h"
 #include "platform/posix/stat_identity.h"
 #include "platform/posix/trash_info.h"
+#include "platform/posix/trash_mounts.h"
 #include "platform/system_error.h"
 
 namespace morvalin::posix {
@@ -21,8 +23,9 @@ namespace morvalin::posix {
 namespace {
 
 constexpr const char* kInfoEnding = ".trashinfo";
-// Names tried in one trash before it is given up: the first ten numbered,
-// the rest random, so a clash past the first few is next to impossible.
+// Names tried in one trash before it is given up: the name itself, nine
+// numbered, the rest random, so a clash past the first few is next to
+// impossible.
 constexpr int kNameAttempts = 40;
 
 std::string Because(const std::string& what, int error) {
@@ -176,9 +179,22 @@ bool MountOfNearest(std::string path, MountKey& mount) {
   }
 }
 
-// The folder the mount that `folder` lies on is mounted at: up from it
-// while the parent is on the same mount.
-FolderDescriptor TopOfMount(int folder, const MountKey& mount) {
+// `name` inside the folder `folder`, for messages.
+std::string Inside(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The folder a mount is mounted at, held, and its path.
+struct MountTop {
+  FolderDescriptor folder;
+  std::string path;
+  std::string reason;  // why it cannot be found; empty when it was
+};
+
+// Up from `folder` while the parent lies on the same device: the mount's top
+// where the system names no mount ids (a Btrfs subvolume then passes for a
+// mount of its own).
+FolderDescriptor TopByDevice(int folder, const MountKey& mount) {
   FolderDescriptor current(openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   while (current.IsOpen()) {
     FolderDescriptor parent(openat(current.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -195,33 +211,172 @@ FolderDescriptor TopOfMount(int folder, const MountKey& mount) {
   return current;
 }
 
+// $topdir of the mount `mount`: the folder the mount table names for it,
+// proved to be that mount's root through its descriptor.
+MountTop TopOfMount(int folder, const MountKey& mount, TrashCalls& calls) {
+  MountTop top;
+  if (!mount.hasMountId) {
+    top.folder = TopByDevice(folder, mount);
+    const std::optional<std::string> path =
+        top.folder.IsOpen() ? PathOfDescriptor(top.folder.Get()) : std::nullopt;
+    if (!path) {
+      top.reason = Because("its file system's mount point cannot be found", errno);
+      top.folder = FolderDescriptor();
+      return top;
+    }
+    top.path = *path;
+    return top;
+  }
+  std::string table;
+  if (const int error = calls.MountTable(table); error != 0) {
+    top.reason = Because("the mount table cannot be read", error);
+    return top;
+  }
+  const std::optional<std::string> point = MountPointIn(table, mount.mountId);
+  if (!point) {
+    top.reason = "its file system is missing from the mount table";
+    return top;
+  }
+  int error = 0;
+  FolderDescriptor held = OpenFolderPath(*point, error);
+  if (!held.IsOpen()) {
+    top.reason = Because("its file system's mount point " + *point + " cannot be opened", error);
+    return top;
+  }
+  MountKey heldMount;
+  if (!MountOf(held.Get(), heldMount) || !heldMount.hasMountId ||
+      heldMount.mountId != mount.mountId || IsMountRoot(held.Get()) == false) {
+    // Another file system mounted over it, or the table out of date.
+    top.reason = "its file system's mount point " + *point + " leads elsewhere";
+    return top;
+  }
+  top.folder = std::move(held);
+  top.path = *point;
+  return top;
+}
+
+// The path of `name` in the folder `folder` relative to the mount's top, as
+// a trash there records it, so that the disk restores to the same place
+// wherever it is mounted later; nothing when the folder's place below the
+// top cannot be proved (the folder was removed, or its path is too long for
+// the system to name).
+std::optional<std::string> PathBelowTop(const MountTop& top, int folder, const std::string& name) {
+  const std::optional<std::string> real = PathOfDescriptor(folder);
+  if (!real) return std::nullopt;
+  std::string below;
+  if (*real != top.path) {
+    const std::string prefix = top.path == "/" ? "/" : top.path + "/";
+    if (real->compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    below = real->substr(prefix.size());
+  }
+  // The names walked down from the top, no link followed, must reach the
+  // very folder: the system's name for it is only a hint.
+  FolderDescriptor at(openat(top.folder.Get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  for (size_t start = 0; !below.empty() && at.IsOpen();) {
+    const size_t slash = below.find('/', start);
+    const std::string part = below.substr(start, slash - start);
+    if (part.empty() || part == "." || part == "..") return std::nullopt;
+    int error = 0;
+    at = OpenSubfolder(at.Get(), part, O_PATH, error);
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  struct stat reached {
+  }, held{};
+  if (!at.IsOpen() || fstat(at.Get(), &reached) != 0 || fstat(folder, &held) != 0 ||
+      reached.st_dev != held.st_dev || reached.st_ino != held.st_ino) {
+    return std::nullopt;
+  }
+  return below.empty() ? name : below + "/" + name;
+}
+
 struct TrashFolders {
   FolderDescriptor files;
-  FolderDescriptor info;  // readable, so that it can be synced
-  std::string reason;     // why there is none; empty when there is
+  FolderDescriptor info;   // readable, so that it can be synced
+  std::string path;        // the trash folder, for messages
+  MountTop top;            // the mount's top for a trash there; not open for the home trash
+  std::string reason;      // why there is none; empty when there is
+  std::string passedOver;  // a shared trash of the mount that failed its checks, and why
 };
 
-// The files and info folders of the trash `trash`, made when missing.
-TrashFolders PartsOf(const FolderDescriptor& trash) {
+// Why the trash folder `folder` at `path` may not be used; empty when it is
+// this user's alone. Whoever else may write in a trash can delete what it
+// holds for good.
+std::string NotOwnReason(const FolderDescriptor& folder, const std::string& path) {
+  struct stat info {};
+  if (fstat(folder.Get(), &info) != 0)
+    return Because("the trash " + path + " cannot be used", errno);
+  if (info.st_uid != geteuid())
+    return "the trash " + path + " is not used: it belongs to another user";
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return "the trash " + path + " is not used: other users may write in it";
+  }
+  return {};
+}
+
+// The files and info folders of the trash `trash` at `path`, made when
+// missing, each checked to be this user's alone, as the trash itself.
+TrashFolders PartsOf(const FolderDescriptor& trash, const std::string& path) {
   TrashFolders parts;
+  parts.path = path;
+  if (std::string why = NotOwnReason(trash, path); !why.empty()) {
+    parts.reason = std::move(why);
+    return parts;
+  }
   int error = 0;
-  parts.files = OpenOrMakeSubfolder(trash.Get(), "files", O_PATH, error);
-  if (parts.files.IsOpen()) parts.info = OpenOrMakeSubfolder(trash.Get(), "info", O_RDONLY, error);
-  if (!parts.info.IsOpen()) parts.reason = Because("the trash cannot be used", error);
+  FolderDescriptor files = OpenOrMakeSubfolder(trash.Get(), "files", O_PATH, error);
+  FolderDescriptor info;
+  if (files.IsOpen()) info = OpenOrMakeSubfolder(trash.Get(), "info", O_RDONLY, error);
+  if (!info.IsOpen()) {
+    parts.reason = Because("the trash " + path + " cannot be used", error);
+    return parts;
+  }
+  for (const auto& [part, name] : {std::pair{&files, "files"}, std::pair{&info, "info"}}) {
+    if (std::string why = NotOwnReason(*part, Inside(path, name)); !why.empty()) {
+      parts.reason = std::move(why);
+      return parts;
+    }
+  }
+  parts.files = std::move(files);
+  parts.info = std::move(info);
   return parts;
 }
 
-// A trash folder on a shared file system must be this user's own folder.
-bool OwnFolder(const FolderDescriptor& folder) {
-  struct stat info {};
-  return folder.IsOpen() && fstat(folder.Get(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         info.st_uid == geteuid();
+// The mount's shared trash $topdir/.Trash/$uid, when an administrator made
+// .Trash a real folder with the sticky bit and this user's folder in it
+// passes the checks. Otherwise not open, and `passedOver` says why when the
+// user should hear of it: a .Trash that fails its checks is never used.
+TrashFolders SharedTrash(const MountTop& top, const std::string& uid) {
+  TrashFolders none;
+  const std::string sharedPath = Inside(top.path, ".Trash");
+  int error = 0;
+  const FolderDescriptor shared = OpenSubfolder(top.folder.Get(), ".Trash", O_PATH, error);
+  if (!shared.IsOpen()) {
+    struct stat entry {};
+    if (error != ENOENT && fstatat(top.folder.Get(), ".Trash", &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+      none.passedOver = "the shared trash " + sharedPath + " was passed over: it is " +
+                        (S_ISLNK(entry.st_mode) ? "a link" : "not a folder");
+    }
+    return none;
+  }
+  struct stat sharedInfo {};
+  if (fstat(shared.Get(), &sharedInfo) != 0 || (sharedInfo.st_mode & S_ISVTX) == 0) {
+    none.passedOver =
+        "the shared trash " + sharedPath + " was passed over: it lacks the sticky bit";
+    return none;
+  }
+  // A folder of this user's that cannot be made there is no fault to report.
+  const FolderDescriptor mine = OpenOrMakeSubfolder(shared.Get(), uid, O_PATH, error);
+  if (!mine.IsOpen()) return none;
+  TrashFolders parts = PartsOf(mine, Inside(sharedPath, uid));
+  if (!parts.info.IsOpen()) none.passedOver = parts.reason + ", so it was passed over";
+  return parts.info.IsOpen() ? std::move(parts) : std::move(none);
 }
 
 // The trash for a file in `folder`, on the same mount: the home trash when
-// it is there, else the mount's $topdir/.Trash/$uid when an administrator
-// made .Trash a real folder with the sticky bit, else $topdir/.Trash-$uid.
-TrashFolders TrashFor(int folder) {
+// it is there (on the same device too: a Btrfs subvolume is one), else the
+// mount's $topdir/.Trash/$uid, else $topdir/.Trash-$uid.
+TrashFolders TrashFor(int folder, TrashCalls& calls) {
   TrashFolders none;
   MountKey mount;
   if (!MountOf(folder, mount)) {
@@ -237,32 +392,31 @@ TrashFolders TrashFor(int folder) {
       none.reason = Because("the trash " + home + " cannot be made", error);
       return none;
     }
-    return PartsOf(trash);
+    return PartsOf(trash, home);
   }
-  const FolderDescriptor top = TopOfMount(folder, mount);
-  if (!top.IsOpen()) {
-    none.reason = Because("its file system cannot be examined", errno);
+  MountTop top = TopOfMount(folder, mount, calls);
+  if (!top.folder.IsOpen()) {
+    none.reason = top.reason;
     return none;
   }
   const std::string uid = std::to_string(geteuid());
+  TrashFolders shared = SharedTrash(top, uid);
+  if (shared.info.IsOpen()) {
+    shared.top = std::move(top);
+    return shared;
+  }
+  const std::string ownPath = Inside(top.path, ".Trash-" + uid);
   int error = 0;
-  const FolderDescriptor shared = OpenSubfolder(top.Get(), ".Trash", O_PATH, error);
-  struct stat sharedInfo {};
-  if (shared.IsOpen() && fstat(shared.Get(), &sharedInfo) == 0 &&
-      (sharedInfo.st_mode & S_ISVTX) != 0) {
-    const FolderDescriptor mine = OpenOrMakeSubfolder(shared.Get(), uid, O_PATH, error);
-    if (OwnFolder(mine)) return PartsOf(mine);
-  }
-  const FolderDescriptor own = OpenOrMakeSubfolder(top.Get(), ".Trash-" + uid, O_PATH, error);
+  const FolderDescriptor own =
+      OpenOrMakeSubfolder(top.folder.Get(), ".Trash-" + uid, O_PATH, error);
   if (!own.IsOpen()) {
-    none.reason = Because("no trash can be made on its file system", error);
+    none.reason = Because("the trash " + ownPath + " cannot be made", error);
     return none;
   }
-  if (!OwnFolder(own)) {
-    none.reason = "the trash folder .Trash-" + uid + " of its file system is not this user's";
-    return none;
-  }
-  return PartsOf(own);
+  TrashFolders parts = PartsOf(own, ownPath);
+  parts.top = std::move(top);
+  parts.passedOver = std::move(shared.passedOver);
+  return parts;
 }
 
 // Writes the whole info file `infoName` and syncs it and its folder;
@@ -308,6 +462,8 @@ ssize_t TrashCalls::Write(int fd, const void* data, size_t size) { return write(
 
 int TrashCalls::Fsync(int fd) { return fsync(fd); }
 
+int TrashCalls::MountTable(std::string& text) { return ReadMountTable(text); }
+
 int TrashCalls::RenameNoReplace(int fromFolder, const std::string& from, int toFolder,
                                 const std::string& to) {
   const int done = renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE);
@@ -332,10 +488,14 @@ TrashResult MoveCheckedFileToTrash(const TrashRequest& request, TrashCalls& call
   struct stat entry {};
   if (std::string why = CheckEntry(folder, name, read, entry); !why.empty()) return {false, why};
 
-  const TrashFolders trash = TrashFor(folder);
+  const TrashFolders trash = TrashFor(folder, calls);
   if (!trash.info.IsOpen()) return {false, trash.reason};
-  const std::string info =
-      TrashInfoText(path[0] == '/' ? path : FullPathName(path), std::time(nullptr));
+  // Relative to the mount's top in a trash there, so that a disk mounted
+  // elsewhere later restores to its own folder; absolute in the home trash.
+  std::optional<std::string> original;
+  if (trash.top.folder.IsOpen()) original = PathBelowTop(trash.top, folder, name);
+  if (!original) original = path[0] == '/' ? path : FullPathName(path);
+  const std::string info = TrashInfoText(*original, std::time(nullptr));
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string trashName = TrashNameCandidate(name, attempt);
     const std::string infoName = trashName + kInfoEnding;
@@ -347,9 +507,15 @@ TrashResult MoveCheckedFileToTrash(const TrashRequest& request, TrashCalls& call
       const int error = errno;
       unlinkat(trash.info.Get(), infoName.c_str(), 0);
       if (error == EEXIST) continue;
+      // Within one mount: the trash lies in another Btrfs subvolume (or
+      // quota project), and a trash never copies.
+      if (error == EXDEV) {
+        return {false,
+                Because("the trash " + trash.path + " cannot take it without copying", error)};
+      }
       return {false, Because("the trash cannot take it", error)};
     }
-    if (SameEntry(trash.files.Get(), trashName, entry)) return {true, {}};
+    if (SameEntry(trash.files.Get(), trashName, entry)) return {true, {}, trash.passedOver};
     // Another file was renamed to its name between the check and the move:
     // that one goes back.
     if (calls.RenameNoReplace(trash.files.Get(), trashName, folder, name) == 0) {

@@ -28,6 +28,9 @@ class TrashCalls {
   // renameat2 with RENAME_NOREPLACE: never over an existing name.
   virtual int RenameNoReplace(int fromFolder, const std::string& from, int toFolder,
                               const std::string& to);
+  // The system's mount table (/proc/self/mountinfo) in `text`; an errno
+  // value, 0 on success.
+  virtual int MountTable(std::string& text);
 };
 
 // Moves the file at `request.path`, which the search found below
@@ -38,8 +41,9 @@ class TrashCalls {
 // unless the folder it leads to is proved inside the chosen folder through
 // its descriptor; the file is checked through its folder's descriptor and
 // renamed from it. The restore information is written and synced before
-// the move; when it cannot be, the file stays. Never copies, never deletes a
-// file of the user's. Raises nothing.
+// the move; when it cannot be, the file stays. A trash that another user
+// owns or may write in is never used. Never copies, never deletes a file of
+// the user's. Raises nothing.
 TrashResult MoveCheckedFileToTrash(const TrashRequest& request,
                                    TrashCalls& calls = TrashCalls::Real());
 

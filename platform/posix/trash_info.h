@@ -16,8 +16,8 @@ namespace morvalin::posix {
 std::string PercentEncodePath(const std::string& path);
 
 // The whole content of the info file for the file that lay at `path`
-// (absolute) and was trashed at `when`, given in local time as the format
-// asks.
+// (absolute, or relative to the mount's top for a trash there) and was
+// trashed at `when`, given in local time as the format asks.
 std::string TrashInfoText(const std::string& path, std::time_t when);
 
 // The name the file called `name` gets in the trash at attempt `attempt`

@@ -480,7 +480,8 @@ std::vector<std::string> NamesIn(const std::string& folder) {
 }
 
 // A tree on a file system of its own goes to that file system's trash, the
-// one a file manager looks in: $topdir/.Trash-$uid, restorable to its path.
+// one a file manager looks in: $topdir/.Trash-$uid, restorable to its path
+// relative to the mount point.
 TEST_P(MoveSafetyTest, TreeOnAFileSystemOfItsOwnGoesToThatFileSystemsTrash) {
   TempDir mountPoint;
   const MountedTmpfs tmpfs(mountPoint.Path(), "size=1m");
@@ -493,8 +494,7 @@ TEST_P(MoveSafetyTest, TreeOnAFileSystemOfItsOwnGoesToThatFileSystemsTrash) {
   const std::string trash = mountPoint / (".Trash-" + std::to_string(geteuid()));
   EXPECT_EQ(ReadWholeFile(trash + "/files/odd name %.dds"), "abc");
   const std::string info = ReadWholeFile(trash + "/info/odd name %.dds.trashinfo");
-  EXPECT_NE(info.find("\nPath=" + (mountPoint / "odd%20name%20%25.dds") + "\n"), std::string::npos)
-      << info;
+  EXPECT_NE(info.find("\nPath=odd%20name%20%25.dds\n"), std::string::npos) << info;
 }
 
 // The trash on a full file system: no file goes without its restore
