@@ -192,6 +192,8 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
           if (result) {
             ++moved;
             trashed.insert(file);
+            if (!result.note.empty())
+              shortfalls.pastSharedTrash.AddInReportOrder(path, result.note);
             continue;
           }
           keep = std::move(result.reason);

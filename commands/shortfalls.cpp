@@ -46,6 +46,10 @@ std::string CommandShortfalls::WarningText() const {
     AddLine(text, std::to_string(leftOutOfReport.count) + ofDuplicates + " left out of " +
                       kReportFileName + FirstOf(leftOutOfReport));
   }
+  if (!pastSharedTrash.Empty()) {
+    AddLine(text, Counted(pastSharedTrash.count, "duplicate", "duplicates") +
+                      " went to a trash of this user's own" + FirstOf(pastSharedTrash));
+  }
   if (!passedOverFolders.Empty()) {
     std::string line = Counted(passedOverFolders.count, "folder was", "folders were") +
                        " passed over" + FirstOf(passedOverFolders);

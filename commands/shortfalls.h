@@ -41,6 +41,9 @@ struct CommandShortfalls {
   // the records it held before (-1 when that did not happen) and now.
   int64_t hashListRecordsBefore = -1;
   int64_t hashListRecordsNow = 0;
+  // Duplicates moved past a shared trash that failed its checks (to a trash
+  // of the user's own on that disk): its administrator should hear of it.
+  Shortfall pastSharedTrash{};
 
   // The warning, or nothing when nothing fell short.
   std::string WarningText() const;

@@ -497,6 +497,27 @@ TEST_P(MoveSafetyTest, TreeOnAFileSystemOfItsOwnGoesToThatFileSystemsTrash) {
   EXPECT_NE(info.find("\nPath=odd%20name%20%25.dds\n"), std::string::npos) << info;
 }
 
+// A shared trash that fails its checks is passed over: the files go to the
+// user's own trash on that disk, and the run says so, for its administrator.
+TEST_P(MoveSafetyTest, ASharedTrashWithoutTheStickyBitIsPassedOverAndTold) {
+  TempDir mountPoint;
+  const MountedTmpfs tmpfs(mountPoint.Path(), "size=1m");
+  if (!tmpfs.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << tmpfs.Error();
+  fs::create_directory(mountPoint / ".Trash");
+  chmod((mountPoint / ".Trash").c_str(), 0777);
+  std::ofstream(mountPoint / "b.dds") << "abc";
+  std::ofstream(mountPoint / "a.dds") << "abc";
+  const Shown ui = Scan(mountPoint.Path());
+  EXPECT_EQ(ui.warnings,
+            std::vector<std::string>{
+                "2 duplicates went to a trash of this user's own; the first, \"" +
+                (mountPoint / "a.dds") + "\": the shared trash " + (mountPoint / ".Trash") +
+                " was passed over: it lacks the sticky bit."});
+  const std::string trash = mountPoint / (".Trash-" + std::to_string(geteuid()));
+  EXPECT_EQ(NamesIn(trash + "/files").size(), 2u);
+  EXPECT_EQ(NamesIn(mountPoint / ".Trash"), std::vector<std::string>{});
+}
+
 // The trash on a full file system: no file goes without its restore
 // information; each stays, and the run says why.
 TEST_P(MoveSafetyTest, OnAFullFileSystemNothingGoesWithoutItsRestoreInformation) {
