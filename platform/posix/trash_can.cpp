@@ -369,7 +369,7 @@ TrashFolders SharedTrash(const MountTop& top, const std::string& uid) {
   const FolderDescriptor mine = OpenOrMakeSubfolder(shared.Get(), uid, O_PATH, error);
   if (!mine.IsOpen()) return none;
   TrashFolders parts = PartsOf(mine, Inside(sharedPath, uid));
-  if (!parts.info.IsOpen()) none.passedOver = parts.reason + ", so it was passed over";
+  if (!parts.info.IsOpen()) none.passedOver = parts.reason;
   return parts.info.IsOpen() ? std::move(parts) : std::move(none);
 }
 

@@ -493,8 +493,7 @@ TEST_F(MountedTrashTest, AFileOnAnotherFileSystemGoesToThatFileSystemsTrash) {
          chmod((shared + "/" + uid).c_str(), 0777);
        },
        mount_ / (".Trash-" + uid),
-       "the trash " + shared + "/" + uid +
-           " is not used: other users may write in it, so it was passed over"},
+       "the trash " + shared + "/" + uid + " is not used: other users may write in it"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -693,6 +692,45 @@ TEST_F(MountedTrashTest, TheTopIsTheMountPointTheMountTableNames) {
   }
   EXPECT_EQ(InfoPath(mount_ / (".Trash-" + std::to_string(geteuid())), "a.dds"),
             "inside/deeper/a.dds");
+}
+
+// What a shell command printed on its standard output.
+std::string OutputOf(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    pclose(pipe);
+  }
+  return output;
+}
+
+// Another reader of the trash (trash-cli) lists what went to either kind of
+// trash on a mount at its exact path, and restores it there.
+TEST_F(MountedTrashTest, ASecondReaderRestoresBothKindsToTheExactPath) {
+  if (std::system("command -v trash-list >/dev/null && command -v trash-restore >/dev/null") != 0) {
+    GTEST_SKIP() << "trash-cli is not installed";
+  }
+  MOUNT_OR_SKIP("size=1m,mode=0755");
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "$topdir/.Trash/$uid" : "$topdir/.Trash-$uid");
+    for (const auto& entry : fs::directory_iterator(mount_.Path())) fs::remove_all(entry.path());
+    if (shared) {
+      fs::create_directory(mount_ / ".Trash");
+      chmod((mount_ / ".Trash").c_str(), 01777);
+    }
+    const std::string folder = mount_ / "sub dir";
+    const std::string path = folder + "/a b%.dds";
+    fs::create_directory(folder);
+    std::ofstream(path) << "abc";
+    const TrashResult result =
+        MoveCheckedFileToTrash(Checked(mount_.Path(), path, IdentityNow(path)));
+    ASSERT_TRUE(result.moved) << result.reason;
+    const std::string listed = OutputOf("trash-list 2>&1");
+    EXPECT_NE(listed.find(" " + path + "\n"), std::string::npos) << listed;
+    OutputOf("cd '" + folder + "' && echo 0 | trash-restore '" + path + "' 2>&1");
+    EXPECT_EQ(ReadWholeFile(path), "abc") << "restored where it was";
+  }
 }
 
 // A mount point whose path the table must escape (a space in it).
