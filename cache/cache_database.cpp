@@ -10,6 +10,8 @@
 
 #include "cache/cache_schema.h"
 #include "platform/cache_folder.h"
+#include "platform/thread_files.h"
+#include "platform/thread_rules.h"
 
 namespace morvalin {
 
@@ -64,6 +66,19 @@ CacheDatabase::CacheDatabase(const std::string& folder, CacheSettings settings)
   Open(folder);
 }
 
+CacheDatabase::Lookup::Lookup(CacheDatabase& cache) : cache_(cache) {
+  if constexpr (kThreadRulesChecked) cache_.lookupsInFlight_.fetch_add(1);
+}
+
+CacheDatabase::Lookup::~Lookup() {
+  if constexpr (kThreadRulesChecked) cache_.lookupsInFlight_.fetch_sub(1);
+}
+
+void CacheDatabase::CheckMayCallSqlite() {
+  CheckThreadRule([] { return !HasOwnFileTable(); },
+                  "a thread with a table of open files of its own called SQLite");
+}
+
 CacheDatabase::~CacheDatabase() {
   if (damaged_) {
     SetAside();
@@ -89,6 +104,7 @@ int64_t CacheDatabase::Now() const {
 int64_t CacheDatabase::Today() const { return Now() / kNsPerDay; }
 
 void CacheDatabase::Open(const std::string& folder) {
+  CheckMayCallSqlite();
   if (folder.empty()) {
     FailWith("there is no cache folder (no home folder is known)");
     return;
@@ -266,6 +282,7 @@ bool CacheDatabase::AnyStamp() {
 }
 
 void CacheDatabase::Close() {
+  CheckMayCallSqlite();
   // The writer's connection goes first: the file may be set aside next.
   writer_.reset();
   committing_ = false;
@@ -340,6 +357,7 @@ void CacheDatabase::Fail(int code, const char* during, int systemError) {
 }
 
 std::optional<ContentFacts> CacheDatabase::FindContent(std::string_view digest) {
+  const Lookup lookup(*this);
   const std::optional<DigestBytes> key = ParseDigestText(digest);
   std::lock_guard lock(mutex_);
   if (!usable_ || !key || !BeginReading()) return std::nullopt;
@@ -381,8 +399,11 @@ void CacheDatabase::BeginLookups() {
 }
 
 std::optional<std::string> CacheDatabase::FindDigest(const FileIdentity& file) {
+  const Lookup lookup(*this);
   if (!usable_) return std::nullopt;
   const DeviceStamps* held = HeldStamps(file.device);
+  // The file is left to a thread that may ask SQLite: a reader asks again.
+  if ((held == nullptr || !held->complete) && HasOwnFileTable()) return std::nullopt;
   if (held == nullptr) {
     std::lock_guard lock(mutex_);
     if (!usable_ || !BeginReading()) return std::nullopt;
@@ -399,7 +420,8 @@ std::optional<std::string> CacheDatabase::FindDigest(const FileIdentity& file) {
   const KnownStamp& stored = *found;
   if (!stored.Intact()) {
     std::lock_guard lock(mutex_);
-    Fail(SQLITE_CORRUPT, "reading");
+    // Without the system's error number, which SQLite would be asked for.
+    Fail(SQLITE_CORRUPT, "reading", 0);
     return std::nullopt;
   }
   if (!(stored.file == file)) return std::nullopt;
@@ -620,6 +642,7 @@ void CacheDatabase::RecordDigest(const FileIdentity& file, std::string_view dige
 }
 
 bool CacheDatabase::BeginReading() {
+  CheckMayCallSqlite();
   if (reading_) return true;
   const int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
@@ -652,6 +675,11 @@ std::vector<FileId> CacheDatabase::TakeMetStamps() {
 }
 
 void CacheDatabase::StartCommit() {
+  CheckMayCallSqlite();
+  // The commit takes what the lookups met and ends their read: the threads
+  // that look up are gone before the command commits.
+  CheckThreadRule([this] { return lookupsInFlight_.load() == 0; },
+                  "StartCommit began while a lookup of the cache was in flight");
   std::lock_guard lock(mutex_);
   // The writer's transaction may start over the log only once no reader
   // of this run holds on to it.
@@ -663,6 +691,7 @@ void CacheDatabase::StartCommit() {
 }
 
 bool CacheDatabase::WaitForCommit() {
+  CheckMayCallSqlite();
   CacheWriter* writer = nullptr;
   {
     std::lock_guard lock(mutex_);

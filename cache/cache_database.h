@@ -60,16 +60,32 @@ class CacheDatabase {
   // first lookup there would read.
   void PreloadStampsOf(uint64_t device);
   // Begins the command's reading of the file on the calling thread, if it
-  // has not begun: lookups from other threads, among them threads with a
-  // table of open files of their own, then take no lock of the file and
-  // open nothing of it themselves.
+  // has not begun: lookups from other threads then take no lock of the
+  // file and open nothing of it themselves.
   void BeginLookups();
 
   std::optional<ContentFacts> FindContent(std::string_view digest);
   // The digest recorded for a file whose five identity values all equal
   // those of `file`. The caller passes values taken from the open file, on
-  // a file system whose values can be trusted (StatValuesTellContent).
+  // a file system whose values can be trusted (StatValuesTellContent). A
+  // thread with a table of open files of its own, which never calls SQLite,
+  // is answered from the stamps held alone: nothing where they do not tell.
   std::optional<std::string> FindDigest(const FileIdentity& file);
+
+  // A lookup in flight for as long as it lives; FindContent and FindDigest
+  // are one each, and a caller may make one of a longer step. Counted in
+  // the builds that check the thread rules: StartCommit may not begin while
+  // one is in flight.
+  class Lookup {
+   public:
+    explicit Lookup(CacheDatabase& cache);
+    ~Lookup();
+    Lookup(const Lookup&) = delete;
+    Lookup& operator=(const Lookup&) = delete;
+
+   private:
+    CacheDatabase& cache_;
+  };
 
   // Kept until Commit. `digest` is 32 hexadecimal characters.
   void RecordContent(std::string_view digest, const ContentFacts& facts);
@@ -80,8 +96,9 @@ class CacheDatabase {
   // not met for keepDays. False (with Problem set) when it could not.
   bool Commit();
   // Commit in two halves, so that the command goes on with other work
-  // while the writer's thread writes: no lookups may run from StartCommit
-  // on. FinishCommitAndClose then lets go of the file; nothing is found or
+  // while the writer's thread writes: no lookup may be in flight when
+  // StartCommit begins, nor run from then on (debug builds check the
+  // first). FinishCommitAndClose then lets go of the file; nothing is found or
   // recorded afterwards.
   void StartCommit();
   bool FinishCommitAndClose();
@@ -138,6 +155,9 @@ class CacheDatabase {
   // Devices whose stamps are held; a run meets one or two.
   static constexpr size_t kDevicesHeld = 8;
 
+  // Debug builds stop here on a thread that took a table of open files of
+  // its own: every way into SQLite passes through one of these checks.
+  static void CheckMayCallSqlite();
   void Open(const std::string& folder);
   bool Setup();
   bool ReadState(int64_t& version, int64_t& application, int64_t& tables);
@@ -201,6 +221,8 @@ class CacheDatabase {
   std::string problem_;
   std::vector<DigestBytes> metContents_;
   std::vector<FileId> metStamps_;
+  // Lookups in flight, where the thread rules are checked.
+  std::atomic<int> lookupsInFlight_{0};
 };
 
 }  // namespace morvalin

@@ -31,6 +31,8 @@ bool FileDigests::Trusted(const ReadableFile& file) {
 }
 
 std::optional<std::string> FileDigests::Find(const ReadableFile& file) {
+  // The file system's trust is asked as part of the lookup.
+  const CacheDatabase::Lookup lookup(cache_);
   if (!cache_.Usable() || !Trusted(file)) return std::nullopt;
   return cache_.FindDigest(file.Identity());
 }

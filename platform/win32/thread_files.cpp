@@ -2,7 +2,16 @@
 
 namespace morvalin {
 
-// Windows keeps one handle table per process.
-void UseOwnFileTable() {}
+namespace {
+
+thread_local bool ownFileTable = false;
+
+}  // namespace
+
+// Windows keeps one handle table per process; the rules of a thread that
+// asked for its own hold here too.
+void UseOwnFileTable() { ownFileTable = true; }
+
+bool HasOwnFileTable() { return ownFileTable; }
 
 }  // namespace morvalin
