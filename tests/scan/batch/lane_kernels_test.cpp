@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "bench/buffer_digests.h"
+#include "kernel_param.h"
 #include "scan/batch/md5_lanes.h"
 #include "scan/batch/multi_md5.h"
 #include "scan/digest/md5_stream.h"
-#include "scan/multi_md5/kernel_param.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "kernel_param.h"
 #include "lane_test_support.h"
 #include "scan/batch/digest_jobs.h"
 #include "scan/batch/multi_md5.h"
 #include "scan/batch/read_ahead.h"
-#include "scan/multi_md5/kernel_param.h"
 #include "support/temp_dir.h"
 
 namespace morvalin {

@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "kernel_param.h"
 #include "lane_test_support.h"
 #include "platform/env.h"
 #include "platform/real_location.h"
 #include "scan/batch/read_shortcuts.h"
-#include "scan/multi_md5/kernel_param.h"
 #include "support/temp_dir.h"
 
 namespace morvalin {

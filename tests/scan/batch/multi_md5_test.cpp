@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench/buffer_digests.h"
+#include "kernel_param.h"
 #include "lane_test_support.h"
 #include "platform/errors.h"
-#include "scan/multi_md5/kernel_param.h"
 #include "support/big_file.h"
 #include "support/temp_dir.h"
 
