@@ -21,7 +21,7 @@ struct DigestSettings {
   std::optional<DiskKind> disk;
   // The folder of the cache kept between runs (LocateCacheFolder; empty
   // when there is none, which the command then says). Nothing: every file
-  // is read in full and nothing is kept. The Windows program keeps no cache.
+  // is read in full and nothing is kept.
   std::optional<std::string> cacheFolder;
   // The cache's wall clock in nanoseconds since 1970; nothing: the system's.
   std::function<int64_t()> cacheClock;

@@ -80,14 +80,18 @@ int GetFolderId(const std::string& folder, FileId& id) {
   if (handle == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
   BY_HANDLE_FILE_INFORMATION info{};
   int result = 0;
+  // The same ID as the folder's files have (FileIdOfHandle).
+  std::optional<FileId> found;
   if (GetFileInformationByHandle(handle, &info) == 0) {
     result = static_cast<int>(GetLastError());
   } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     result = ERROR_DIRECTORY;
+  } else if (found = FileIdOfHandle(handle); !found) {
+    result = static_cast<int>(GetLastError());
   }
   CloseHandle(handle);
   if (result != 0) return result;
-  id = IdFrom(info);
+  id = *found;
   return 0;
 }
 

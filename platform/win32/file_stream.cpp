@@ -10,6 +10,7 @@
 #include "platform/wide_text.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/handle_identity.h"
+#include "platform/win32/volume_trust.h"
 
 namespace morvalin {
 
@@ -55,8 +56,7 @@ TFileStream::~TFileStream() { CloseFileHandle(fd_); }
 
 int64_t TFileStream::Size() const { return size_; }
 
-// The Windows program keeps no cache.
-bool TFileStream::StatValuesTellContent() const { return false; }
+bool TFileStream::StatValuesTellContent() const { return VolumeKeepsStamps(fd_); }
 
 void TFileStream::SetPosition(int64_t position) {
   LARGE_INTEGER to{};
