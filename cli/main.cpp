@@ -13,6 +13,7 @@
 #include "commands/front_end.h"
 #include "commands/make_hash_list.h"
 #include "commands/texts.h"
+#include "platform/command_line.h"
 #include "platform/data_folder.h"
 #include "platform/errors.h"
 #include "platform/folder_info.h"
@@ -164,7 +165,7 @@ int WithStandardOutputWritten(int status) {
 
 int RunCall(int argc, char** argv) {
   std::string error;
-  const auto args = ParseArguments(std::vector<std::string>(argv + 1, argv + argc), error);
+  const auto args = ParseArguments(CommandLineArguments(argc, argv), error);
   if (!args) {
     std::cerr << UsageErrorText(error);
     return kExitUsage;
@@ -189,6 +190,8 @@ int RunCall(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace morvalin::cli;
+  using morvalin::PrepareStandardStreams;
   std::setlocale(LC_ALL, "");
+  PrepareStandardStreams();
   return WithStandardOutputWritten(RunCall(argc, argv));
 }

@@ -5,6 +5,9 @@
 
 namespace morvalin {
 
+// A terminal takes UTF-8 as it is.
+void PrepareStandardStreams() {}
+
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 int StandardErrorColumns() {
