@@ -50,17 +50,29 @@ const char* const kUsage =
     "  130  stopped by Ctrl+C\n"
     "\n"
     "Cache:\n"
+#ifdef _WIN32
+    "  What a run learns of the files it reads is kept in %LOCALAPPDATA%\\Morvalin:\n"
+    "  the digest of each file by its volume, file ID, size and times, and the\n"
+    "  size and first bytes of each content. A\n"
+#else
     "  What a run learns of the files it reads is kept in $XDG_CACHE_HOME/morvalin\n"
     "  (by default ~/.cache/morvalin): the digest of each file by its device,\n"
     "  inode, size and times, and the size and first bytes of each content. A\n"
+#endif
     "  later run then takes the digest of an unchanged file without reading it,\n"
     "  and a test run or move-dups reads only the files whose size and first\n"
     "  bytes some content of HashList.db has. The cache only ever saves reading:\n"
     "  it never changes a hash list, a report, what is moved or the exit status,\n"
     "  and no file goes to the trash on a digest from the cache. Digests are kept\n"
+#ifdef _WIN32
+    "  by identity only on NTFS and ReFS volumes of fixed drives. A cache that\n"
+    "  cannot be used is said on standard error and every file is read. To\n"
+    "  remove it: rmdir /s \"%LOCALAPPDATA%\\Morvalin\"\n";
+#else
     "  by identity only on local file systems with exact times (ext4, XFS,\n"
     "  Btrfs, F2FS, tmpfs, ZFS). A cache that cannot be used is said on standard\n"
     "  error and every file is read. To remove it: rm -r ~/.cache/morvalin\n";
+#endif
 
 std::string UsageErrorText(const std::string& reason) {
   return std::string(kProgramName) + ": " + reason + "\nTry '" + kProgramName + " --help'.\n";

@@ -7,12 +7,12 @@
 namespace morvalin {
 
 // The user's cache folder for this program, without a trailing separator:
-// $XDG_CACHE_HOME/morvalin, by default ~/.cache/morvalin. Empty where there
-// is none (no home folder; Windows, which keeps reading every file).
+// $XDG_CACHE_HOME/morvalin, by default ~/.cache/morvalin; on Windows
+// %LOCALAPPDATA%\Morvalin. Empty where there is none (no home folder).
 std::string LocateCacheFolder();
 
 // Creates `folder` and the folders above it that are missing, each private
-// to the user (mode 0700). The reason when it cannot, empty on success.
+// to the user (mode 0700; on Windows the rights of the folder above). The reason when it cannot, empty on success.
 std::string PrepareCacheFolder(const std::string& folder);
 
 // True when the device, inode, size, modification and status-change times

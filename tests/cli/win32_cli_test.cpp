@@ -277,9 +277,11 @@ TEST_F(Win32ConsoleTest, NamesReachTheConsoleWhole) {
 }
 
 // Ctrl+C once the first duplicate is in the bin: the run stops at its next
-// file with status 130, and the report lists what had gone.
+// file with status 130, and the report lists what had gone. A move to the
+// bin under Wine takes far longer than the console's event.
 TEST_F(Win32ConsoleTest, CtrlCStopsAndListsWhatHadGone) {
-  for (int i = 0; i < 3000; ++i) tree_.WriteFile(Numbered(i), "abc");
+  constexpr int kDuplicates = 1000;
+  for (int i = 0; i < kDuplicates; ++i) tree_.WriteFile(Numbered(i), "abc");
   ASSERT_EQ(RunCli(L"make-hash-list " + Quoted(source_.Path()) + DataDir()).status, 0u);
   const std::string trashed = TrashFolder() + "\\files";
   const size_t before = FilesIn(trashed);
@@ -294,7 +296,7 @@ TEST_F(Win32ConsoleTest, CtrlCStopsAndListsWhatHadGone) {
   EXPECT_EQ(mover.Wait().status, 130u);
   const size_t moved = FilesIn(trashed) - before;
   EXPECT_GE(moved, 1u);
-  EXPECT_LT(moved, 3000u);
+  EXPECT_LT(moved, static_cast<size_t>(kDuplicates));
   EXPECT_EQ(Lines(Report()), moved);
 }
 
