@@ -12,7 +12,8 @@ namespace morvalin {
 std::string LocateCacheFolder();
 
 // Creates `folder` and the folders above it that are missing, each private
-// to the user (mode 0700; on Windows the rights of the folder above). The reason when it cannot, empty on success.
+// to the user (mode 0700; on Windows the rights of the folder above). The
+// reason when it cannot, empty on success.
 std::string PrepareCacheFolder(const std::string& folder);
 
 // True when the device, inode, size, modification and status-change times
