@@ -7,7 +7,7 @@ namespace morvalin {
 CachedReading::CachedReading(CacheDatabase& cache, FileDigests::TrustOf trustOf)
     : cache_(cache), digests_(cache, std::move(trustOf)) {}
 
-void CachedReading::UseList(const TStringList& hashes) {
+void CachedReading::UseList(const HashList& hashes) {
   prefilter_ = std::make_unique<ListPrefilter>(
       hashes, [this](std::string_view digest) { return cache_.FindContent(digest); });
 }

@@ -14,7 +14,7 @@
 #include "cache/file_digests.h"
 #include "cache/list_prefilter.h"
 #include "scan/batch/read_shortcuts.h"
-#include "store/string_list.h"
+#include "store/hash_list.h"
 
 namespace morvalin {
 
@@ -26,7 +26,7 @@ class CachedReading final : public ReadShortcuts {
   // For a scan against `hashes` (which must outlive this object): files
   // whose size and first bytes no line's content has are passed over, when
   // the cache knows every line's content.
-  void UseList(const TStringList& hashes);
+  void UseList(const HashList& hashes);
   // For a move run: whether a digest is in the hash list. A cached digest
   // that is would send a file to the trash, so such a file is read in full.
   void ReadInFullWhenListed(std::function<bool(std::string_view digest)> listed);

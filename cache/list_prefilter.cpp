@@ -27,27 +27,27 @@ bool IsOneCaseDigest(std::string_view line) {
 
 }  // namespace
 
-ListPrefilter::ListPrefilter(const TStringList& lines, const FactsOf& factsOf) {
-  for (int i = 0; i < lines.Count(); ++i) {
-    const std::string& line = lines[i];
+ListPrefilter::ListPrefilter(const HashList& lines, const FactsOf& factsOf) {
+  lines.ForEachLine([&](int i, std::string_view line) {
     // An empty line equals no digest.
-    if (line.empty()) continue;
+    if (line.empty()) return true;
     if (!IsOneCaseDigest(line)) {
       whyInactive_ = "line " + std::to_string(i + 1) + " of the hash list is not a digest";
-      break;
+      return false;
     }
-    std::string digest = line;
+    std::string digest(line);
     std::transform(digest.begin(), digest.end(), digest.begin(),
                    [](char c) { return c >= 'A' && c <= 'F' ? static_cast<char>(c + 32) : c; });
     const std::optional<ContentFacts> facts = factsOf(digest);
     if (!facts) {
       whyInactive_ =
           "the content of line " + std::to_string(i + 1) + " of the hash list is not known";
-      break;
+      return false;
     }
     sizes_.push_back(facts->size);
     sizesAndPrefixes_.emplace_back(facts->size, facts->prefix);
-  }
+    return true;
+  });
   if (!Active()) {
     sizes_.clear();
     sizesAndPrefixes_.clear();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cache/content_facts.h"
-#include "store/string_list.h"
+#include "store/hash_list.h"
 
 namespace morvalin {
 
@@ -24,7 +24,7 @@ class ListPrefilter {
   // then is a line equal to a file's digest exactly when it is that digest,
   // whose size and first bytes are those facts. Otherwise every file is to
   // be read in full.
-  ListPrefilter(const TStringList& lines, const FactsOf& factsOf);
+  ListPrefilter(const HashList& lines, const FactsOf& factsOf);
 
   // True when files may be passed over by size and prefix.
   bool Active() const { return whyInactive_.empty(); }

@@ -58,12 +58,12 @@ CommandCache::~CommandCache() {
   }
 }
 
-void CommandCache::UseList(const TStringList& hashes, const LineLookup* listedForMove) {
+void CommandCache::UseList(const HashList& hashes, bool moving) {
   if (!Opened()) return;
   state_->reading.UseList(hashes);
-  if (listedForMove != nullptr) {
+  if (moving) {
     state_->reading.ReadInFullWhenListed(
-        [listedForMove](std::string_view digest) { return listedForMove->Contains(digest); });
+        [&hashes](std::string_view digest) { return hashes.Contains(digest); });
   }
 }
 

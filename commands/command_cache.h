@@ -12,8 +12,7 @@
 #include "commands/front_end.h"
 #include "platform/env.h"
 #include "scan/batch/read_shortcuts.h"
-#include "store/line_lookup.h"
-#include "store/string_list.h"
+#include "store/hash_list.h"
 
 namespace morvalin {
 
@@ -32,9 +31,9 @@ class CommandCache {
   CommandCache(const CommandCache&) = delete;
   CommandCache& operator=(const CommandCache&) = delete;
 
-  // For a scan against `hashes`; `listedForMove` in a move run (both must
-  // outlive this object).
-  void UseList(const TStringList& hashes, const LineLookup* listedForMove);
+  // For a scan against `hashes` (which must outlive this object); in a move
+  // run, `moving`.
+  void UseList(const HashList& hashes, bool moving);
   // What the pipeline may leave unread; nothing without a cache.
   ReadShortcuts* Shortcuts();
   // Why every file is read in full although the cache is on (for the

@@ -13,7 +13,7 @@
 #include "platform/errors.h"
 #include "platform/system_error.h"
 #include "scan/digest/get_file_hash.h"
-#include "store/line_lookup.h"
+#include "store/hash_list.h"
 
 namespace morvalin {
 
@@ -123,16 +123,15 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
   const TStringList files = SearchTextures(ui, chosenFolder, shortfalls, env);
   // The search comes first: a missing hash list is reported after it, before
   // any file is read.
-  TStringList hashes;
+  HashList hashes;
   hashes.LoadFromFile(listsFolder + kHashListFileName, env);
-  const LineLookup lookup(hashes);
   // Before any file is read or moved: a report that cannot be saved is
   // reported now, not after the work. The save checks again.
   const std::string reportPath = listsFolder + kReportFileName;
   env.CheckCanReplace(reportPath);
   // Files that cannot be duplicates are passed over; a move run reads
   // every file it may trash.
-  cache.UseList(hashes, mode == ScanMode::Move ? &lookup : nullptr);
+  cache.UseList(hashes, mode == ScanMode::Move);
   monitor.SetReadingNote(cache.WhyReadingEverything());
 
   TStringList duplicates;
@@ -148,7 +147,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
                              env);
       for (int i = 0; i < files.Count(); ++i) {
         FileDigest read = digests.NextFile();
-        if (read.PassedOver() || !lookup.Contains(read.digest)) continue;
+        if (read.PassedOver() || !hashes.Contains(read.digest)) continue;
         const std::string& path = files[i];
         ++shortfalls.duplicates;
         if (HoldsLineBreak(path)) {
@@ -175,7 +174,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
             // Judged on the new read alone, status-change time included.
             std::optional<FileDigest> again = ReadAgain(fullPath, env);
             if (again && static_cast<const FileId&>(again->identity) == file &&
-                lookup.Contains(again->digest)) {
+                hashes.Contains(again->digest)) {
               read = std::move(*again);
               anotherNameTrashed = false;
             }

@@ -1,9 +1,15 @@
 #include "commands/make_hash_list.h"
 
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
 #include "commands/command_cache.h"
 #include "commands/command_steps.h"
 #include "commands/texts.h"
 #include "platform/errors.h"
+#include "store/hash_list.h"
+#include "store/sorted_digests.h"
 
 namespace morvalin {
 
@@ -14,7 +20,7 @@ namespace {
 // list that cannot be read is no reason to stop.
 void NoteShorterHashList(const std::string& path, int records, CommandShortfalls& shortfalls,
                          Env& env) {
-  TStringList old;
+  HashList old;
   try {
     old.LoadFromFile(path, env);
   } catch (const Exception&) {
@@ -40,18 +46,25 @@ void MakeNewHashList(FrontEnd& ui, const std::string& chosenFolder, const std::s
 
   CommandShortfalls shortfalls;
   CommandCache cache(digest, chosenFolder, env);
-  TStringList list = SearchTextures(ui, chosenFolder, shortfalls, env);
-  monitor.SetReadingNote(cache.WhyReadingEverything());
+  std::vector<HashList::Digest> found;
   {
-    // Each path is replaced by its digest; a file that cannot be read stops
-    // the command here, before the old hash list is touched.
+    const TStringList files = SearchTextures(ui, chosenFolder, shortfalls, env);
+    monitor.SetReadingNote(cache.WhyReadingEverything());
+    // A file that cannot be read stops the command here, before the old
+    // hash list is touched. Digests are kept as values, not as lines.
     DigestPipeline digests(
-        list, monitor, DigestOptionsFor(digest, chosenFolder, list, env, cache.Shortcuts()), env);
-    for (int i = 0; i < list.Count(); ++i) list.Put(i, digests.Next());
+        files, monitor, DigestOptionsFor(digest, chosenFolder, files, env, cache.Shortcuts()), env);
+    found.reserve(static_cast<size_t>(files.Count()));
+    for (int i = 0; i < files.Count(); ++i) {
+      HashList::Digest value;
+      if (!HashList::ParseLowerDigest(digests.Next(), value))
+        throw std::logic_error("a digest that is not 32 lowercase hexadecimal digits");
+      found.push_back(value);
+    }
   }
   cache.Commit();
   monitor.Start(CommandPhase::Writing);
-  SortUnique(list);
+  const SortedDigests list(std::move(found));
   monitor.ThrowIfCancelled();
   if (!shortfalls.passedOverFolders.Empty())
     NoteShorterHashList(hashListPath, list.Count(), shortfalls, env);

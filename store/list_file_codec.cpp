@@ -38,18 +38,22 @@ std::string DecodeListFileText(std::string_view bytes) {
   return DecodeFromCodePage(bytes);
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
+void ForEachLineOf(std::string_view text, const std::function<void(std::string_view)>& line) {
   // In UTF-8 a zero byte is always U+0000, never part of another character.
   text = text.substr(0, text.find('\0'));
-  std::vector<std::string> lines;
   size_t pos = 0;
   while (pos < text.size()) {
     const size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
-    lines.emplace_back(text.substr(pos, end - pos));
+    line(text.substr(pos, end - pos));
     pos = end;
     if (pos < text.size() && text[pos] == '\r') ++pos;
     if (pos < text.size() && text[pos] == '\n') ++pos;
   }
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  ForEachLineOf(text, [&lines](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 

@@ -1,6 +1,7 @@
 // The bytes of a list file and the lines they hold.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
 // lone LF each end a line (so LF CR ends a line and then an empty one); a
 // break at the very end adds no empty line.
 std::vector<std::string> SplitLines(std::string_view text);
+// The same lines handed to `line` one by one, without a list of them.
+void ForEachLineOf(std::string_view text, const std::function<void(std::string_view)>& line);
 
 // Every line followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);

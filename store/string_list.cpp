@@ -1,22 +1,17 @@
 #include "store/string_list.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <exception>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 
 #include "platform/code_page.h"
 #include "platform/collation.h"
 #include "platform/errors.h"
-#include "platform/processor_cores.h"
-#include "platform/start_threads.h"
 #include "platform/system_error.h"
+#include "store/in_chunks.h"
 #include "store/list_file_codec.h"
 
 namespace morvalin {
@@ -42,44 +37,6 @@ uint64_t KeyPrefix(std::string_view key) {
     prefix = prefix << 8 | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0U);
   }
   return prefix;
-}
-
-// Lines a thread collates at a time. A key costs about a microsecond, and a
-// hash list of 100,000 lines spent most of its sorting on them: lists of
-// many lines are collated on every core.
-constexpr size_t kLinesPerChunk = 4096;
-
-// Runs `work(begin, end, chunk)` over [0, count) a chunk at a time, on every
-// core when there are several chunks. `work` returns false to end the rest
-// early; the result says whether every chunk returned true. The first
-// exception of any chunk is rethrown here.
-template <typename Work>
-bool InChunks(size_t count, Work work) {
-  const size_t chunks = (count + kLinesPerChunk - 1) / kLinesPerChunk;
-  if (chunks == 0) return true;
-  std::atomic<size_t> next{0};
-  std::atomic<bool> ended{false};
-  std::mutex errorMutex;
-  std::exception_ptr error;
-  const auto run = [&] {
-    try {
-      for (size_t chunk = next++; chunk < chunks && !ended; chunk = next++) {
-        const size_t begin = chunk * kLinesPerChunk;
-        if (!work(begin, std::min(count, begin + kLinesPerChunk), chunk)) ended = true;
-      }
-    } catch (...) {
-      const std::lock_guard lock(errorMutex);
-      if (!error) error = std::current_exception();
-      ended = true;
-    }
-  };
-  // This thread works too, so fewer threads (or none) only take longer.
-  std::vector<std::thread> helpers =
-      StartThreads(static_cast<unsigned>(std::min<size_t>(UsableCores(), chunks)) - 1, run);
-  run();
-  JoinAll(helpers);
-  if (error) std::rethrow_exception(error);
-  return !ended;
 }
 
 // Every line's collation key, the entries in ascending order of the line

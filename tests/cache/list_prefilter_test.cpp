@@ -106,7 +106,7 @@ TEST(ListPrefilter, PassesOnlyWhatCannotBeInTheList) {
     SCOPED_TRACE(row.what);
     TStringList lines;
     for (const std::string& line : row.lines) lines.Add(line);
-    const ListPrefilter filter(lines, factsOf);
+    const ListPrefilter filter(HashList(lines), factsOf);
     const LineLookup lookup(lines);
     EXPECT_EQ(filter.Active(), row.active) << filter.WhyInactive();
     EXPECT_EQ(filter.WhyInactive().empty(), row.active);
@@ -118,7 +118,7 @@ TEST(ListPrefilter, SaysWhichLineForcesFullReads) {
   TStringList lines;
   lines.Add("");
   lines.Add("0123456789abcdef0123456789abcdef");
-  const ListPrefilter filter(lines, [](std::string_view) { return std::nullopt; });
+  const ListPrefilter filter(HashList(lines), [](std::string_view) { return std::nullopt; });
   EXPECT_EQ(filter.WhyInactive(), "the content of line 2 of the hash list is not known");
   EXPECT_TRUE(filter.SizeMayMatch(12345));
   EXPECT_TRUE(filter.PrefixMayMatch(12345, 678));
@@ -137,7 +137,7 @@ TEST(CachedReading, AFileWhosePrefixMatchedIsReadInFullAtOnce) {
   CachedReading reading(cache, [](const ReadableFile&) { return false; });
   TStringList lines;
   lines.Add(Md5Of(kLarge));
-  reading.UseList(lines);
+  reading.UseList(HashList(lines));
   const std::unique_ptr<ReadableFile> twin =
       Env::Default().NewReadableFile(dir.WriteFile("twin.dds", kLargeTwin));
   const std::unique_ptr<ReadableFile> other =
@@ -151,7 +151,7 @@ TEST(CachedReading, AFileWhosePrefixMatchedIsReadInFullAtOnce) {
 
 TEST(ListPrefilter, EmptyListPassesEveryFile) {
   const TStringList lines;
-  const ListPrefilter filter(lines, [](std::string_view) { return std::nullopt; });
+  const ListPrefilter filter(HashList(lines), [](std::string_view) { return std::nullopt; });
   EXPECT_TRUE(filter.Active());
   EXPECT_FALSE(filter.SizeMayMatch(0));
   EXPECT_FALSE(filter.PrefixMayMatch(0, 0));
