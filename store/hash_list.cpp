@@ -1,6 +1,7 @@
 #include "store/hash_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -66,6 +67,28 @@ bool IsAscii(const char* bytes, size_t count) {
 // Bytes asked of the file at a time: the list is never held whole.
 constexpr size_t kReadChunk = size_t{8} << 20;
 
+// Eight lowercase hexadecimal digits as a 32-bit value, all at once (the
+// digits are the bytes of `chars`, the first lowest, as a little-endian
+// load gives them); false when one is another byte. A list of millions of
+// digests is read at the speed of the disk only so.
+bool ParseEightLowerHex(uint64_t chars, uint64_t& value) {
+  constexpr uint64_t kOnes = 0x0101010101010101U;
+  constexpr uint64_t kHigh = 0x8080808080808080U;
+  // For bytes below 0x80, adding 0x80 - low sets a byte's high bit exactly
+  // when it is at least `low`, without a carry into the next byte.
+  const auto atLeast = [chars](uint64_t low) { return chars + kOnes * (0x80 - low); };
+  const uint64_t digit = atLeast('0') & ~atLeast('9' + 1);
+  const uint64_t letter = atLeast('a') & ~atLeast('f' + 1);
+  if ((chars & kHigh) != 0 || ((digit | letter) & kHigh) != kHigh) return false;
+  // '0'-'9' are 0x30-0x39, 'a'-'f' 0x61-0x66: the low four bits, and nine
+  // more for a letter (bit 6).
+  uint64_t nibbles = (chars & (kOnes * 0x0F)) + ((chars >> 6) & kOnes) * 9;
+  nibbles = ((nibbles & 0x000F000F000F000FU) << 4) | ((nibbles >> 8) & 0x000F000F000F000FU);
+  nibbles = ((nibbles & 0x000000FF000000FFU) << 8) | ((nibbles >> 16) & 0x000000FF000000FFU);
+  value = ((nibbles & 0xFFFFU) << 16) | ((nibbles >> 32) & 0xFFFFU);
+  return true;
+}
+
 }  // namespace
 
 struct HashList::OtherLookup {
@@ -73,6 +96,14 @@ struct HashList::OtherLookup {
   TStringList lines;
   LineLookup lookup;
 };
+
+void HashList::Digests::reserve(size_t count) {
+  if (count <= capacity_) return;
+  auto memory = std::make_unique<ReadBuffer>(count * sizeof(Digest));
+  if (size_ > 0) std::memcpy(memory->Data(), memory_->Data(), size_ * sizeof(Digest));
+  memory_ = std::move(memory);
+  capacity_ = count;
+}
 
 HashList::HashList() = default;
 HashList::~HashList() = default;
@@ -87,6 +118,16 @@ HashList::HashList(const TStringList& lines) {
 
 bool HashList::ParseLowerDigest(std::string_view text, Digest& digest) {
   if (text.size() != 32) return false;
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t parts[4];
+    std::memcpy(parts, text.data(), sizeof parts);
+    uint64_t values[4];
+    for (size_t i = 0; i < 4; ++i) {
+      if (!ParseEightLowerHex(parts[i], values[i])) return false;
+    }
+    digest = {values[0] << 32 | values[1], values[2] << 32 | values[3]};
+    return true;
+  }
   uint8_t seen = 0;
   for (size_t half = 0; half < 2; ++half) {
     uint64_t word = 0;
@@ -121,7 +162,6 @@ void HashList::AddLine(std::string_view line) {
 }
 
 void HashList::Finish() {
-  digests_.shrink_to_fit();
   if (!std::is_sorted(digests_.begin(), digests_.end())) {
     order_.resize(digests_.size());
     for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<uint32_t>(i);
@@ -206,7 +246,8 @@ void HashList::ForEachLine(const std::function<bool(int, std::string_view)>& vis
 bool HashList::LoadAscii(ReadableFile& file) {
   const int64_t size = file.Size();
   uint64_t left = size > 0 ? static_cast<uint64_t>(size) : 0;
-  digests_.reserve(static_cast<size_t>(std::min<uint64_t>(left / 34 + 1, uint64_t{1} << 31)));
+  // A digest's line takes 33 bytes at least (32 without a break at the end).
+  digests_.reserve(static_cast<size_t>(std::min<uint64_t>(left / 33 + 1, uint64_t{1} << 31)));
   std::string buffer(static_cast<size_t>(std::min<uint64_t>(left + 1, kReadChunk)), '\0');
   size_t begin = 0;
   size_t end = 0;

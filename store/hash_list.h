@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/read_buffer.h"
 #include "store/line_lookup.h"
 #include "store/string_list.h"
 
@@ -57,9 +58,31 @@ class HashList {
   bool HoldsDigest(const Digest& digest) const;
   bool AnyDigestCollatesEqual(std::string_view text) const;
 
+  // Digests in memory that comes in large pages where the system allows:
+  // the first touch of hundreds of megabytes then costs a few hundred page
+  // faults, not a hundred thousand.
+  class Digests {
+   public:
+    void reserve(size_t count);
+    void push_back(const Digest& digest) {
+      if (size_ == capacity_) reserve(capacity_ < 1024 ? 1024 : 2 * capacity_);
+      begin()[size_++] = digest;
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Digest* begin() const { return memory_ ? reinterpret_cast<Digest*>(memory_->Data()) : nullptr; }
+    Digest* end() const { return begin() + size_; }
+    const Digest& operator[](size_t index) const { return begin()[index]; }
+
+   private:
+    std::unique_ptr<ReadBuffer> memory_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+  };
+
   size_t count_ = 0;
   // The digest lines in file order.
-  std::vector<Digest> digests_;
+  Digests digests_;
   // Positions into digests_ in ascending order; empty when digests_ itself
   // ascends, as in every list this program writes.
   std::vector<uint32_t> order_;

@@ -159,6 +159,21 @@ TEST(HashList, DigestTextRoundTrips) {
   EXPECT_FALSE(HashList::ParseLowerDigest(InCase(kA, toupper), digest));
   EXPECT_FALSE(HashList::ParseLowerDigest(kA.substr(1), digest));
   EXPECT_FALSE(HashList::ParseLowerDigest(kA.substr(1) + "g", digest));
+  // Every digit value at every place, and the bytes next to the digits'
+  // ranges at every place.
+  for (size_t at = 0; at < 32; ++at) {
+    for (const char c : std::string("0123456789abcdef")) {
+      std::string text(32, '0');
+      text[at] = c;
+      ASSERT_TRUE(HashList::ParseLowerDigest(text, digest)) << text;
+      EXPECT_EQ(HashList::DigestText(digest), text);
+    }
+    for (const char c : std::string("/:`g@AFG \x80\xB0\xE1\0", 13)) {
+      std::string text = kA;
+      text[at] = c;
+      EXPECT_FALSE(HashList::ParseLowerDigest(text, digest)) << at << ' ' << int{c};
+    }
+  }
 }
 
 // The collation locale comes from the environment on POSIX; on Windows it
