@@ -29,10 +29,11 @@ DigestPipeline::DigestPipeline(const TStringList& files, CommandMonitor& monitor
         },
         probes);
     SkipDecidedUnread();
-    if (options_.orderByProbes && probes.ShowNoSeekPenalty())
-      options_.order = ReadOrder::ManyFilesAtOnce;
+    JudgeDevice(probes);
   } else {
     sizes_ = FileSizesOf(files, monitor_, env_);
+    DeviceProbes probes;
+    JudgeDevice(probes);
   }
   uint64_t total = 0;
   for (const uint64_t size : sizes_) total += size;
@@ -48,6 +49,16 @@ DigestPipeline::DigestPipeline(const TStringList& files, CommandMonitor& monitor
     for (std::thread& thread : threads_) thread.join();
     throw;
   }
+}
+
+void DigestPipeline::JudgeDevice(DeviceProbes& probes) {
+  if (!options_.orderByProbes || options_.order == ReadOrder::ManyFilesAtOnce) return;
+  // Nothing else told, the first files' first reads tell: a disk that says
+  // it rotates but reads small parts of many files at once without seeking
+  // has its files read many at once.
+  if (!probes.ShowNoSeekPenalty() && !probes.ShowSeekPenalty())
+    ProbeFirstReads(files_, nextToTake_, decidedUnread_, env_, probes);
+  if (probes.ShowNoSeekPenalty()) options_.order = ReadOrder::ManyFilesAtOnce;
 }
 
 void DigestPipeline::StartWorkers(size_t count) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "scan/batch/device_probes.h"
 #include "scan/batch/digest_jobs.h"
 #include "scan/batch/multi_md5.h"
 #include "scan/batch/read_ahead.h"
@@ -78,6 +79,9 @@ class DigestPipeline : private DigestJobs {
     bool ready = false;
   };
 
+  // Settles the reading order by `probes`, or by reads of the first files'
+  // first bytes when they do not tell, for a disk that says it rotates.
+  void JudgeDevice(DeviceProbes& probes);
   void StartWorkers(size_t count);
   bool Take(size_t& index, std::string& path, bool holding) override;
   bool TakeMayWait() override;

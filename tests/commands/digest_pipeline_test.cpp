@@ -378,14 +378,18 @@ TEST(DeviceProbes, ASeekPenaltyIsSeenInTheReadsThatWaitedForTheDevice) {
     size_t quick;       // waited, but far less than a seek
     size_t slow;        // as long as a seek
     bool noSeekPenalty;
+    bool seekPenalty;  // shown already, whatever reads follow
   };
   const Case cases[] = {
-      {0, 0, 0, false},                        // nothing read
-      {1000, kProbesToJudgeBy - 1, 0, false},  // too few waited
-      {0, kProbesToJudgeBy, 0, true},
-      {0, 28, 4, true},  // one in eight may wait as long
-      {0, 27, 5, false},
-      {0, 0, 100, false},  // a rotating disk
+      {0, 0, 0, false, false},                        // nothing read
+      {1000, kProbesToJudgeBy - 1, 0, false, false},  // too few waited
+      {0, kProbesToJudgeBy, 0, true, false},
+      {0, 28, 4, true, false},  // one in eight may wait as long
+      {0, 27, 5, false, true},
+      {0, 0, 4, false, false},  // more quick ones may follow
+      {0, 0, 5, false, true},
+      {0, 60, 8, true, false},
+      {0, 0, 100, false, true},  // a rotating disk
   };
   for (const Case& c : cases) {
     DeviceProbes probes;
@@ -394,12 +398,15 @@ TEST(DeviceProbes, ASeekPenaltyIsSeenInTheReadsThatWaitedForTheDevice) {
     for (size_t i = 0; i < c.slow; ++i) probes.Took(microseconds(9000));
     EXPECT_EQ(probes.ShowNoSeekPenalty(), c.noSeekPenalty)
         << c.fromMemory << " from memory, " << c.quick << " quick, " << c.slow << " slow";
+    EXPECT_EQ(probes.ShowSeekPenalty(), c.seekPenalty)
+        << c.fromMemory << " from memory, " << c.quick << " quick, " << c.slow << " slow";
   }
 }
 
 // A disk that says it rotates is read one file after another, unless the
-// reads of first bytes before the reading showed it answer as one without
-// seek penalty; the results are those of either order.
+// reads of first bytes before the reading (the look's, or without a look
+// the first files' own) showed it answer as one without seek penalty; the
+// results are those of either order.
 TEST(DigestPipelineOrder, TheProbesOfFirstBytesMayShowADiskThatDoesNotSeek) {
   class SlowDevice final : public EnvWrapper {
    public:
@@ -437,27 +444,31 @@ TEST(DigestPipelineOrder, TheProbesOfFirstBytesMayShowADiskThatDoesNotSeek) {
   struct Case {
     std::chrono::microseconds wait;
     bool orderByProbes;
+    bool look;
     ReadOrder expected;
   };
   const Case cases[] = {
-      {std::chrono::microseconds(200), true, ReadOrder::ManyFilesAtOnce},
-      {std::chrono::microseconds(200), false, ReadOrder::OneFileAfterAnother},
-      {std::chrono::microseconds(6000), true, ReadOrder::OneFileAfterAnother},
+      {std::chrono::microseconds(200), true, true, ReadOrder::ManyFilesAtOnce},
+      {std::chrono::microseconds(200), false, true, ReadOrder::OneFileAfterAnother},
+      {std::chrono::microseconds(6000), true, true, ReadOrder::OneFileAfterAnother},
+      {std::chrono::microseconds(200), true, false, ReadOrder::ManyFilesAtOnce},
+      {std::chrono::microseconds(200), false, false, ReadOrder::OneFileAfterAnother},
+      {std::chrono::microseconds(6000), true, false, ReadOrder::OneFileAfterAnother},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.wait.count());
+    SCOPED_TRACE(::testing::Message() << c.wait.count() << (c.look ? " look" : " no look"));
     NamedShortcuts shortcuts(wanted, true);
     SlowDevice env(c.wait);
     CommandMonitor monitor;
     PipelineOptions options;
     options.order = ReadOrder::OneFileAfterAnother;
     options.orderByProbes = c.orderByProbes;
-    options.shortcuts = &shortcuts;
+    if (c.look) options.shortcuts = &shortcuts;
     DigestPipeline pipeline(files, monitor, options, env);
     EXPECT_EQ(pipeline.Order(), c.expected);
     for (int i = 0; i < files.Count(); ++i) {
       const FileDigest result = pipeline.NextFile();
-      EXPECT_EQ(result.digest, i % 2 == 0 ? GetFileHash(files[i]) : "") << i;
+      EXPECT_EQ(result.digest, i % 2 == 0 || !c.look ? GetFileHash(files[i]) : "") << i;
     }
   }
 }
