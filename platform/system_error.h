@@ -27,8 +27,8 @@ std::string TrimErrorText(std::string text);
 // `path` made absolute and normalised: relative paths are taken from the
 // current folder, "." parts and doubled separators are folded, and ".." is
 // taken as the system takes it (after a link, to the parent of the link's
-// target; on Windows by the platform's own full-path rules). Bytes are
-// otherwise kept as they are.
+// target; on Windows by the text, as the system does). Bytes are otherwise
+// kept as they are: on Windows a device name or a trailing full stop too.
 std::string FullPathName(const std::string& path);
 
 }  // namespace morvalin

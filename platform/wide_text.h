@@ -16,4 +16,16 @@ std::string Narrow(std::wstring_view utf16);
 // Writes into `out`, reusing its storage.
 void WidenInto(std::string_view utf8, std::wstring& out);
 
+// `path` made absolute (from the current folder) and normalised: "/" read as
+// "\", "." and empty parts folded, ".." taking the part before it. Every
+// name stays as the listing gave it: the system's own full-path rules would
+// read "CON.dds" as a device and drop the full stop of a folder "sub.".
+std::wstring FullPathAsListed(std::wstring_view path);
+
+// The name every file operation gives the system: the full path above in the
+// extended-length form ("\\?\C:\...", "\\?\UNC\server\share\..."),
+// which the system takes as it is, of any length.
+std::wstring ExtendedPath(std::wstring_view path);
+std::wstring ExtendedPath(std::string_view utf8);
+
 }  // namespace morvalin::win32

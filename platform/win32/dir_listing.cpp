@@ -35,7 +35,7 @@ int TDirectorySearch::FindFirst(const std::string& folder, const std::string& ma
   mask_ = mask;
   attrMask_ = attrMask;
   WIN32_FIND_DATAW data{};
-  const HANDLE handle = FindFirstFileW(win32::Widen(folder + mask).c_str(), &data);
+  const HANDLE handle = FindFirstFileW(win32::ExtendedPath(folder + mask).c_str(), &data);
   if (handle == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
   dir_ = handle;
   if (PassesAttributeFilter(data.dwFileAttributes, attrMask_)) {
@@ -74,7 +74,7 @@ bool IsEndOfListing(int code) {
 
 int GetFolderId(const std::string& folder, FileId& id) {
   // Backup semantics open a folder; links are followed to their target.
-  const HANDLE handle = CreateFileW(win32::Widen(folder).c_str(), 0,
+  const HANDLE handle = CreateFileW(win32::ExtendedPath(folder).c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());

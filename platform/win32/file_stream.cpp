@@ -17,7 +17,7 @@ namespace morvalin {
 namespace {
 
 using win32::CloseFileHandle;
-using win32::Widen;
+using win32::ExtendedPath;
 
 std::string LastErrorText() { return SystemErrorText(static_cast<int>(GetLastError())); }
 
@@ -37,8 +37,8 @@ std::string TemporaryNameFor(const std::string& fullPath) {
 TFileStream::TFileStream(const std::string& path) : path_(path) {
   // Others may read meanwhile; nobody may write until the stream is closed,
   // and the open fails while someone else has the file open for writing.
-  const HANDLE handle = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  const HANDLE handle = CreateFileW(ExtendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) throw EFOpenError(FullPathName(path), LastErrorText());
   LARGE_INTEGER size{};
   SetLastError(NO_ERROR);
@@ -97,7 +97,7 @@ void TFileStream::CheckUnchangedAtEnd() {
 
 void CheckCanReplace(const std::string& path) {
   const std::string fullPath = FullPathName(path);
-  const DWORD attributes = GetFileAttributesW(Widen(fullPath).c_str());
+  const DWORD attributes = GetFileAttributesW(ExtendedPath(fullPath).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
     throw EFCreateError(fullPath, SystemErrorText(ERROR_ACCESS_DENIED));
@@ -105,7 +105,7 @@ void CheckCanReplace(const std::string& path) {
 }
 
 TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : path_(FullPathName(path)) {
-  const std::wstring target = Widen(path_);
+  const std::wstring target = ExtendedPath(path_);
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     // A read-only file is refused as Windows refuses it; the check is ours
@@ -122,8 +122,8 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : path_(FullPathNa
   }
   for (;;) {
     tempPath_ = TemporaryNameFor(path_);
-    const HANDLE handle = CreateFileW(Widen(tempPath_).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(ExtendedPath(tempPath_).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       fd_ = handle;
       break;
@@ -138,7 +138,7 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : path_(FullPathNa
 
 TAtomicFileWriter::~TAtomicFileWriter() {
   CloseFileHandle(fd_);
-  if (!committed_ && !tempPath_.empty()) DeleteFileW(Widen(tempPath_).c_str());
+  if (!committed_ && !tempPath_.empty()) DeleteFileW(ExtendedPath(tempPath_).c_str());
   CloseFileHandle(targetLockFd_);
 }
 
@@ -167,7 +167,7 @@ void TAtomicFileWriter::Commit() {
   CloseFileHandle(fd_);
   // Our own hold on the old file would stop the replacement.
   CloseFileHandle(targetLockFd_);
-  if (!MoveFileExW(Widen(tempPath_).c_str(), Widen(path_).c_str(),
+  if (!MoveFileExW(ExtendedPath(tempPath_).c_str(), ExtendedPath(path_).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     throw EFCreateError(path_, LastErrorText());
   }

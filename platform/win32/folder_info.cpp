@@ -19,7 +19,7 @@ FolderLookup Unreachable(DWORD error) {
 FolderLookup LookUpFolder(const std::string& path) {
   // Opened only to ask about it, links followed; a folder needs backup
   // semantics to be opened at all.
-  const HANDLE handle = CreateFileW(win32::Widen(path).c_str(), 0,
+  const HANDLE handle = CreateFileW(win32::ExtendedPath(path).c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {

@@ -54,10 +54,20 @@ bool FinalPathOf(const QueryHandle& handle, std::wstring& path) {
   }
 }
 
+// A link (symbolic link, junction) itself, or an entry that cannot be asked.
+bool IsLink(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+constexpr const char* kUnfollowedLinkReason =
+    "a link on its way cannot be followed to its end, so it cannot be told to lie in the chosen "
+    "folder";
+
 }  // namespace
 
 std::optional<FileIdentity> IdentifyPath(const std::string& path, std::string& error) {
-  const QueryHandle handle(win32::Widen(path));
+  const QueryHandle handle(win32::ExtendedPath(path));
   std::optional<FileIdentity> identity = IdentityOf(handle);
   if (!identity) error = LastErrorText();
   return identity;
@@ -65,12 +75,24 @@ std::optional<FileIdentity> IdentifyPath(const std::string& path, std::string& e
 
 Placement PlaceInFolder(const std::string& path, const FileIdentity& folder, std::string& error) {
   std::wstring up;
+  // Wine answers the final path of a file only within MAX_PATH. Where it
+  // cannot be had, the path as written is walked up instead, which holds
+  // only while no entry on the way is a link.
+  bool asWritten = false;
   {
-    const QueryHandle file(win32::Widen(path));
-    if (!file.Open() || !FinalPathOf(file, up)) {
+    const QueryHandle file(win32::ExtendedPath(path));
+    if (!file.Open()) {
       error = LastErrorText();
       return Placement::Unknown;
     }
+    if (!FinalPathOf(file, up)) {
+      up = win32::ExtendedPath(path);
+      asWritten = true;
+    }
+  }
+  if (asWritten && IsLink(up)) {
+    error = kUnfollowedLinkReason;
+    return Placement::Unknown;
   }
   // Up from the folder the file really is in, comparing each folder's
   // volume and file index with the chosen folder's.
@@ -81,6 +103,10 @@ Placement PlaceInFolder(const std::string& path, const FileIdentity& folder, std
     const bool root = !parent.empty() && parent.back() == L':';
     if (root) parent += L'\\';
     if (parent == up) return Placement::Outside;
+    if (asWritten && IsLink(parent)) {
+      error = kUnfollowedLinkReason;
+      return Placement::Unknown;
+    }
     const std::optional<FileIdentity> here = IdentityOf(QueryHandle(parent));
     if (!here) {
       error = LastErrorText();
@@ -124,12 +150,12 @@ std::optional<FolderLink> FolderLinkLeadingOut(const std::string& chosenFolder,
   if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) {
     return std::nullopt;
   }
-  const std::optional<std::wstring> chosen = RealFolderOf(win32::Widen(chosenFolder));
+  const std::optional<std::wstring> chosen = RealFolderOf(win32::ExtendedPath(chosenFolder));
   if (!chosen) return std::nullopt;
   for (size_t slash = path.find('\\', prefix.size()); slash != std::string::npos;
        slash = path.find('\\', slash + 1)) {
     const std::string way = path.substr(0, slash);
-    const std::wstring wide = win32::Widen(way);
+    const std::wstring wide = win32::ExtendedPath(way);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) continue;

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <utility>
-#include <vector>
 
 #include "platform/wide_text.h"
 
@@ -21,16 +20,10 @@ std::string SystemErrorText(int code) {
   return TrimErrorText(std::move(text));
 }
 
+// Not GetFullPathNameW: it reads "CON.dds" as the device and drops a
+// folder's trailing full stop, naming another entry than the listing gave.
 std::string FullPathName(const std::string& path) {
-  const std::wstring wide = win32::Widen(path);
-  std::vector<wchar_t> buffer(MAX_PATH + 1);
-  for (;;) {
-    const DWORD length =
-        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-    if (length == 0) return path;
-    if (length < buffer.size()) return win32::Narrow(std::wstring_view(buffer.data(), length));
-    buffer.resize(length + 1);
-  }
+  return win32::Narrow(win32::FullPathAsListed(win32::Widen(path)));
 }
 
 }  // namespace morvalin

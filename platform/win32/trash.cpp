@@ -12,6 +12,7 @@
 #include "platform/real_location.h"
 #include "platform/system_error.h"
 #include "platform/wide_text.h"
+#include "platform/win32/handle_identity.h"
 #include "platform/win32/held_folders.h"
 #include "platform/win32/recycle_bin_check.h"
 
@@ -20,7 +21,12 @@ namespace morvalin {
 namespace {
 
 constexpr DWORD kReparsePoint = FILE_ATTRIBUTE_REPARSE_POINT;
-constexpr FILEOP_FLAGS kRecycleFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO;  // 0x0054
+// FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO (0x0054) alone let the
+// shell delete for good, unasked, a file its bin turns down (a path too long
+// for the bin of this Windows version, a bin that fails): the nuke warning
+// asks the user instead.
+constexpr FILEOP_FLAGS kRecycleFlags =
+    FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_WANTNUKEWARNING;
 
 // An entry that GetFileAttributesW could not examine: look it up in its
 // folder's listing instead.
@@ -87,13 +93,14 @@ std::optional<DWORD> BinSetting(const std::wstring& root, const wchar_t* name) {
   return value;
 }
 
-RecycleBinFacts RecycleBinFactsFor(const std::wstring& path) {
+// `extended` and `plain`: the file's full path in both forms.
+RecycleBinFacts RecycleBinFactsFor(const std::wstring& extended, const std::wstring& plain) {
   RecycleBinFacts facts;
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+  if (GetFileAttributesExW(extended.c_str(), GetFileExInfoStandard, &data)) {
     facts.fileSize = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
   }
-  const std::wstring root = VolumeRootOf(path);
+  const std::wstring root = VolumeRootOf(plain);
   if (root.empty()) return facts;
   facts.driveType = GetDriveTypeW(root.c_str());
   SHQUERYRBINFO bin{};
@@ -105,10 +112,104 @@ RecycleBinFacts RecycleBinFactsFor(const std::wstring& path) {
   return facts;
 }
 
+wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c; }
+
+// A name the old rules take for a device, whatever follows its first full
+// stop: CON, PRN, AUX, NUL, COM0-9 and LPT0-9 (the superscript digits
+// too), CONIN$, CONOUT$, with blanks before the stop ignored.
+bool IsDeviceName(std::wstring_view name) {
+  std::wstring stem(name.substr(0, name.find(L'.')));
+  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+  for (wchar_t& c : stem) c = AsciiUpper(c);
+  if (stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL" || stem == L"CONIN$" ||
+      stem == L"CONOUT$") {
+    return true;
+  }
+  if (stem.size() != 4 || (stem.compare(0, 3, L"COM") != 0 && stem.compare(0, 3, L"LPT") != 0))
+    return false;
+  const wchar_t digit = stem[3];
+  return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
+         digit == L'\u00B3';
+}
+
+// Where the shell is handed `plain` for the file: in its plain form if that
+// names it, else with its folders' short names, which keep neither a
+// device's name nor a trailing full stop and are short enough for the bin.
+// The file's own name stays long, so the bin restores it under that name.
+std::optional<std::wstring> ShellPathFor(const std::wstring& extended, const std::wstring& plain,
+                                         std::string& reason) {
+  std::optional<std::string> refusal = ShellNameRefusal(plain);
+  if (!refusal) return plain;
+  const size_t slash = plain.find_last_of(L'\\');
+  const size_t extendedSlash = extended.find_last_of(L'\\');
+  if (slash == std::wstring::npos || extendedSlash == std::wstring::npos) {
+    reason = *refusal;
+    return std::nullopt;
+  }
+  std::wstring shortFolder(extended.size() + 1, L'\0');
+  const std::wstring folder = extended.substr(0, extendedSlash);
+  const DWORD length =
+      GetShortPathNameW(folder.c_str(), shortFolder.data(), static_cast<DWORD>(shortFolder.size()));
+  if (length == 0 || length >= shortFolder.size()) {
+    reason = *refusal;
+    return std::nullopt;
+  }
+  shortFolder.resize(length);
+  std::wstring shortPath = win32::FullPathAsListed(shortFolder);
+  if (shortPath.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    shortPath = L"\\" + shortPath.substr(7);
+  } else if (shortPath.rfind(L"\\\\?\\", 0) == 0) {
+    shortPath = shortPath.substr(4);
+  }
+  shortPath += plain.substr(slash);
+  if (ShellNameRefusal(shortPath)) {
+    reason = *refusal;
+    return std::nullopt;
+  }
+  return shortPath;
+}
+
+// Whether the old rules, which the shell follows, open the very file
+// `expected` under `shellPath`.
+bool NamesTheFile(const std::wstring& shellPath, const FileId& expected) {
+  const HANDLE handle = CreateFileW(shellPath.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const std::optional<FileId> id = FileIdOfHandle(handle);
+  CloseHandle(handle);
+  return id && *id == expected;
+}
+
 }  // namespace
 
+std::optional<std::string> ShellNameRefusal(std::wstring_view path) {
+  // The root ("C:", "\\\\server\\share") holds no name of the user's.
+  size_t at = 0;
+  if (path.size() >= 2 && path[1] == L':') {
+    at = 2;
+  } else if (path.substr(0, 2) == L"\\\\") {
+    at = path.find(L'\\', path.find(L'\\', 2) + 1);
+  }
+  std::optional<std::string> refusal;
+  while (at != std::wstring_view::npos && at < path.size()) {
+    const size_t start = at + 1;
+    const size_t end = std::min(path.find(L'\\', start), path.size());
+    const std::wstring_view name = path.substr(start, end - start);
+    if (IsDeviceName(name)) return std::string(kDeviceNameReason);
+    if (!name.empty() && (name.back() == L'.' || name.back() == L' ') && name != L"." &&
+        name != L"..") {
+      refusal = kTrailingDotReason;
+    }
+    at = end;
+  }
+  if (refusal) return refusal;
+  if (path.size() >= MAX_PATH) return std::string(kPathTooLongReason);
+  return std::nullopt;
+}
+
 FileExistence FileExistsFollowingLinks(const std::string& path) {
-  const std::wstring wide = win32::Widen(path);
+  const std::wstring wide = win32::ExtendedPath(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
@@ -134,14 +235,15 @@ std::optional<std::string> RecycleRefusal(const RecycleBinFacts& facts) {
 }
 
 TrashResult MoveToTrash(const TrashRequest& checked) {
-  const std::wstring wide = win32::Widen(FullPathName(checked.path));
+  const std::wstring plain = win32::FullPathAsListed(win32::Widen(checked.path));
+  const std::wstring wide = win32::ExtendedPath(plain);
   // Every folder on the way held until the shell is done, then the checks
   // again: what the shell is handed is what was checked, but for the file's
   // own entry, which another file inside the same held folder could still
   // replace (that file would be restorable from the bin).
   win32::HeldFolders held;
   std::string reason;
-  if (!held.Hold(win32::Widen(FullPathName(checked.chosenFolder)), wide, reason)) {
+  if (!held.Hold(win32::ExtendedPath(checked.chosenFolder), wide, reason)) {
     return {false, reason};
   }
   const std::optional<FileIdentity> chosen = held.ChosenFolder();
@@ -165,12 +267,19 @@ TrashResult MoveToTrash(const TrashRequest& checked) {
 
   // The shell deletes for good, without asking, what its recycle bin cannot
   // take: such a file stays instead.
-  if (std::optional<std::string> refusal = RecycleRefusal(RecycleBinFactsFor(wide)))
+  if (std::optional<std::string> refusal = RecycleRefusal(RecycleBinFactsFor(wide, plain)))
     return {false, *refusal};
+  // The shell knows no extended-length path: it is handed a plain one, and
+  // only once that is proved to open the very file that was checked.
+  const std::optional<std::wstring> shellPath = ShellPathFor(wide, plain, reason);
+  if (!shellPath) return {false, reason};
+  if (!NamesTheFile(*shellPath, *now)) {
+    return {false, ShellNameRefusal(plain).value_or(kPlainNameMissesReason)};
+  }
 
-  // The source list: the name, its NUL and the NUL that ends the list. It is
-  // sized to the path, so a full path of any length can go to the bin.
-  std::wstring sources = wide;
+  // The source list: the name, its NUL and the NUL that ends the list, sized
+  // to the path.
+  std::wstring sources = *shellPath;
   sources.push_back(L'\0');
   sources.push_back(L'\0');
 

@@ -1,5 +1,7 @@
 // TempDir and ReadWholeFile over the Windows API. Paths use the system's
-// separator: a relative part given with "/" is turned into "\".
+// separator: a relative part given with "/" is turned into "\". Every name
+// reaches the system in the extended-length form, so a test can make a file
+// named after a device or a folder whose name ends in a full stop.
 #include "support/temp_dir.h"
 
 #include <windows.h>
@@ -14,8 +16,8 @@ namespace morvalin::testing {
 
 namespace {
 
+using win32::ExtendedPath;
 using win32::Narrow;
-using win32::Widen;
 
 std::string WithBackslashes(std::string_view relative) {
   std::string out(relative);
@@ -26,7 +28,7 @@ std::string WithBackslashes(std::string_view relative) {
 }
 
 // Removes a tree; read-only and hidden entries are made plain first.
-void RemoveTree(const std::wstring& path) {
+void RemoveTree(const std::wstring& path) {  // extended-length
   WIN32_FIND_DATAW data{};
   const HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &data);
   if (search != INVALID_HANDLE_VALUE) {
@@ -52,9 +54,9 @@ void RemoveTree(const std::wstring& path) {
 
 void MakeFolders(const std::string& path) {
   for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1)) {
-    CreateDirectoryW(Widen(path.substr(0, at)).c_str(), nullptr);
+    CreateDirectoryW(ExtendedPath(path.substr(0, at)).c_str(), nullptr);
   }
-  CreateDirectoryW(Widen(path).c_str(), nullptr);
+  CreateDirectoryW(ExtendedPath(path).c_str(), nullptr);
 }
 
 }  // namespace
@@ -68,7 +70,7 @@ TempDir::TempDir() {
   for (;;) {
     path_ = folder + "\\morvalin-test-" + std::to_string(GetCurrentProcessId()) + "-" +
             std::to_string(counter.fetch_add(1));
-    if (CreateDirectoryW(Widen(path_).c_str(), nullptr)) return;
+    if (CreateDirectoryW(ExtendedPath(path_).c_str(), nullptr)) return;
     if (GetLastError() != ERROR_ALREADY_EXISTS) {
       ADD_FAILURE() << "cannot create " << path_;
       return;
@@ -76,7 +78,7 @@ TempDir::TempDir() {
   }
 }
 
-TempDir::~TempDir() { RemoveTree(Widen(path_)); }
+TempDir::~TempDir() { RemoveTree(ExtendedPath(path_)); }
 
 std::string TempDir::operator/(std::string_view relative) const {
   return path_ + "\\" + WithBackslashes(relative);
@@ -86,7 +88,7 @@ std::string TempDir::WriteFile(std::string_view relative, std::string_view conte
   const std::string full = *this / relative;
   MakeFolders(full.substr(0, full.rfind('\\')));
   const HANDLE file =
-      CreateFileW(Widen(full).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      CreateFileW(ExtendedPath(full).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD wrote = 0;
   const bool ok =
       file != INVALID_HANDLE_VALUE &&
@@ -104,7 +106,7 @@ std::string TempDir::MakeDir(std::string_view relative) const {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ,
+  const HANDLE file = CreateFileW(ExtendedPath(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
