@@ -21,12 +21,32 @@ TForm1* Form1 = nullptr;
 namespace {
 
 using morvalin::win32::Widen;
-using morvalin::win32app::Scaled;
+using morvalin::win32app::ScaledTo;
 
 constexpr wchar_t kClassName[] = L"TForm1";
 // Designed client area and controls, in pixels at 96 pixels per inch.
 constexpr int kClientWidth = 215;
 constexpr int kClientHeight = 137;
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+
+struct Place {
+  int left, top, width, height;
+};
+constexpr Place kLabel1{8, 16, 86, 13};
+constexpr Place kButtons[] = {{8, 32, 199, 25}, {8, 71, 199, 25}, {8, 102, 199, 25}};
+
+void PlaceAt(HWND control, const Place& place, int dpi) {
+  SetWindowPos(control, nullptr, ScaledTo(dpi, place.left), ScaledTo(dpi, place.top),
+               ScaledTo(dpi, place.width), ScaledTo(dpi, place.height),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The outer size of the window around the designed client area at `dpi`.
+SIZE FrameSize(int dpi) {
+  const RECT frame = morvalin::win32app::FrameAround(
+      {0, 0, ScaledTo(dpi, kClientWidth), ScaledTo(dpi, kClientHeight)}, kStyle, 0, dpi);
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
 
 void RegisterOnce(HINSTANCE instance) {
   static const bool registered = [instance] {
@@ -50,15 +70,14 @@ TForm1::TForm1(std::string exeName, morvalin::win32app::Dialogs& dialogs)
     : exeName_(std::move(exeName)), dialogs_(dialogs) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   RegisterOnce(instance);
-  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  Handle = CreateWindowExW(0, kClassName, Widen(morvalin::kAppTitle).c_str(), style, CW_USEDEFAULT,
+  Handle = CreateWindowExW(0, kClassName, Widen(morvalin::kAppTitle).c_str(), kStyle, CW_USEDEFAULT,
                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
                            nullptr);
   SetWindowLongPtrW(Handle, 0, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(Handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TForm1::Procedure));
-  RECT frame{0, 0, Scaled(Handle, kClientWidth), Scaled(Handle, kClientHeight)};
-  AdjustWindowRectEx(&frame, style, FALSE, 0);
-  SetWindowPos(Handle, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+  dpi_ = morvalin::win32app::ScreenDpi(Handle);
+  const SIZE frame = FrameSize(dpi_);
+  SetWindowPos(Handle, nullptr, 0, 0, frame.cx, frame.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   // The six images of MAINICON: the system picks the size it needs.
@@ -89,45 +108,69 @@ TForm1::~TForm1() {
 
 void TForm1::CreateControls() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  font_ = morvalin::win32app::CreateWindowFont(Handle);
   // Tab order is creation order: Button1, Button2, Button3; the label takes
   // no focus. Absolute positions: the controls stay put on resize.
   Label1 = CreateWindowExW(0, L"STATIC", Widen(morvalin::kStatusPrefix).c_str(),
-                           WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, Scaled(Handle, 8),
-                           Scaled(Handle, 16), Scaled(Handle, 86), Scaled(Handle, 13), Handle,
+                           WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, Handle,
                            nullptr, instance, nullptr);
-  auto button = [&](int top, const char* caption, int id) {
-    HWND control = CreateWindowExW(
-        0, L"BUTTON", Widen(caption).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-        Scaled(Handle, 8), Scaled(Handle, top), Scaled(Handle, 199), Scaled(Handle, 25), Handle,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-    return control;
+  // The buttons say when they get the focus, so that the default look
+  // follows it (see FocusButton). Their ids are not IDOK or IDCANCEL: the
+  // dialog keys of IsDialogMessage would click a button that has no focus.
+  auto button = [&](const char* caption, int id) {
+    return CreateWindowExW(0, L"BUTTON", Widen(caption).c_str(),
+                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, 0, 0,
+                           0, Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                           nullptr);
   };
-  Button1 = button(32, "Make new hash list", 1);
-  Button2 = button(71, "Test run", 2);
-  Button3 = button(102, "Move all dups to recycle bin", 3);
+  Button1 = button("Make new hash list", kButton1Id);
+  Button2 = button("Test run", kButton1Id + 1);
+  Button3 = button("Move all dups to recycle bin", kButton1Id + 2);
+  statusText_ = morvalin::kStatusPrefix;
+  LayOut(dpi_);
+}
+
+void TForm1::LayOut(int dpi) {
+  dpi_ = dpi;
+  const HFONT previous = font_;
+  font_ = morvalin::win32app::CreateWindowFontForDpi(dpi);
+  PlaceAt(Label1, kLabel1, dpi);
+  const HWND buttons[] = {Button1, Button2, Button3};
+  for (size_t i = 0; i < 3; ++i) PlaceAt(buttons[i], kButtons[i], dpi);
   for (HWND control : {Label1, Button1, Button2, Button3}) {
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
   }
-  SetStatusText(morvalin::kStatusPrefix);
+  if (previous != nullptr) DeleteObject(previous);
+  SetStatusText(statusText_);
+}
+
+void TForm1::FocusButton(HWND button) {
+  SetFocus(button);
+  ShowDefaultButton(button);
+}
+
+void TForm1::ShowDefaultButton(HWND focused) {
+  // As in a dialog: the focused button is the default one, and only it has
+  // the default look, which Enter presses.
+  for (HWND control : {Button1, Button2, Button3}) {
+    const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK;
+    const LONG_PTR wanted = control == focused ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    if (style != wanted) SendMessageW(control, BM_SETSTYLE, static_cast<WPARAM>(wanted), TRUE);
+  }
 }
 
 void TForm1::Show(int showCommand) {
   // Centred on the screen when first shown, at the size the frame needs
   // around the designed client area.
-  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(Handle, GWL_STYLE));
-  RECT frame{0, 0, Scaled(Handle, kClientWidth), Scaled(Handle, kClientHeight)};
-  AdjustWindowRectEx(&frame, style, FALSE, 0);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  SetWindowPos(Handle, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-               (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER);
+  const SIZE frame = FrameSize(dpi_);
+  SetWindowPos(Handle, nullptr, (GetSystemMetrics(SM_CXSCREEN) - frame.cx) / 2,
+               (GetSystemMetrics(SM_CYSCREEN) - frame.cy) / 2, frame.cx, frame.cy, SWP_NOZORDER);
   ShowWindow(Handle, showCommand);
   UpdateWindow(Handle);
-  SetFocus(Button1);
+  FocusButton(Button1);
 }
 
 void TForm1::SetStatusText(const std::string& text) {
+  statusText_ = text;
   const std::wstring wide = Widen(text);
   SetWindowTextW(Label1, wide.c_str());
   // The label sizes itself to its text.
@@ -199,8 +242,9 @@ void TForm1::OnClick(HWND button) {
   } else if (button == Button2 || button == Button3) {
     RunReportingErrors([&] { Button2Click(button); });
   }
-  // Back to the button that started it, as after any modal box.
-  if (IsWindowEnabled(Handle)) SetFocus(button);
+  // Back to the button that started it, as after any modal box; the default
+  // look goes with it, so that no other button looks chosen.
+  if (IsWindowEnabled(Handle)) FocusButton(button);
 }
 
 LRESULT CALLBACK TForm1::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -212,7 +256,31 @@ LRESULT CALLBACK TForm1::Procedure(HWND window, UINT message, WPARAM wParam, LPA
         self->OnClick(reinterpret_cast<HWND>(lParam));
         return 0;
       }
+      if (self != nullptr && HIWORD(wParam) == BN_SETFOCUS && lParam != 0) {
+        self->ShowDefaultButton(reinterpret_cast<HWND>(lParam));
+        return 0;
+      }
       break;
+    case DM_GETDEFID:
+      // Enter presses the focused button (IsDialogMessage asks the window).
+      if (self != nullptr) {
+        const HWND focus = GetFocus();
+        for (HWND control : {self->Button1, self->Button2, self->Button3}) {
+          if (control == focus) return MAKELRESULT(GetDlgCtrlID(control), DC_HASDEFID);
+        }
+      }
+      return 0;
+    case morvalin::win32app::kDpiChangedMessage:
+      // Moved to a monitor of another DPI, or its setting changed: laid out
+      // anew from the design, in the place the system suggests.
+      if (self != nullptr) {
+        self->LayOut(HIWORD(wParam));
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return 0;
     case WM_CTLCOLORSTATIC: {
       // The label on the window's colour, clBtnFace.
       const HDC dc = reinterpret_cast<HDC>(wParam);

@@ -40,10 +40,17 @@ class TForm1 {
   void Show(int showCommand);
   // The label's text, resized to fit.
   void SetStatusText(const std::string& text);
+  // Places the controls and sizes the font from the design at `dpi`; the
+  // window's own size is the caller's (WM_DPICHANGED suggests it).
+  void LayOut(int dpi);
+  int Dpi() const { return dpi_; }
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
+  // Focus to `button`, which alone then looks like the default button.
+  void FocusButton(HWND button);
+  void ShowDefaultButton(HWND focused);
   void OnClick(HWND button);
   // Runs a handler; what escapes it goes to the error box.
   template <class Handler>
@@ -52,6 +59,10 @@ class TForm1 {
   std::string exeName_;
   morvalin::win32app::Dialogs& dialogs_;
   HFONT font_ = nullptr;
+  int dpi_ = 96;
+  std::string statusText_;
+  // Not IDOK (1) nor IDCANCEL (2), which the dialog keys send.
+  static constexpr int kButton1Id = 101;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
 };

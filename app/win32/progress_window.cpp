@@ -34,16 +34,19 @@ void SetText(HWND control, const std::string& text) {
   SetWindowTextW(control, win32::Widen(text).c_str());
 }
 
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME;
+
 // The height of one line of `font`: the design's 14 pixels, or more where
 // the face the system found for it is taller.
-int LineHeight(HWND owner, HFONT font) {
-  const HDC dc = GetDC(owner);
+int LineHeight(HWND window, HFONT font, int dpi) {
+  const HDC dc = GetDC(window);
   const HGDIOBJ previous = SelectObject(dc, font);
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
   SelectObject(dc, previous);
-  ReleaseDC(owner, dc);
-  const int designed = Scaled(owner, 14);
+  ReleaseDC(window, dc);
+  const int designed = ScaledTo(dpi, 14);
   const int needed = static_cast<int>(metrics.tmHeight + metrics.tmExternalLeading);
   return needed > designed ? needed : designed;
 }
@@ -54,49 +57,58 @@ ProgressWindow::ProgressWindow(HWND owner, CommandMonitor& monitor)
     : owner_(owner), monitor_(monitor) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   RegisterOnce(instance);
-  font_ = CreateWindowFont(owner);
-  // Three lines of text, the bar and the button below them.
-  const int line = LineHeight(owner, font_);
-  const int barTop = Scaled(owner, 8) + 3 * (line + Scaled(owner, 2)) + Scaled(owner, 2);
-  const int buttonTop = barTop + Scaled(owner, 16) + Scaled(owner, 10);
-  RECT frame{0, 0, Scaled(owner, 320), buttonTop + Scaled(owner, 25) + Scaled(owner, 9)};
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-  AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
-  RECT ownerRect{};
-  GetWindowRect(owner, &ownerRect);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  const int left = (ownerRect.left + ownerRect.right - width) / 2;
-  const int top = (ownerRect.top + ownerRect.bottom - height) / 2;
-  window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, win32::Widen(kAppTitle).c_str(), style,
-                            left, top, width, height, owner, nullptr, instance, nullptr);
+  window_ = CreateWindowExW(kExStyle, kClassName, win32::Widen(kAppTitle).c_str(), kStyle, 0, 0, 0,
+                            0, owner, nullptr, instance, nullptr);
   SetWindowLongPtrW(window_, 0, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ProgressWindow::Procedure));
   SetProgramIcon(window_);
 
   // A text longer than the line ends in an ellipsis rather than being cut.
-  int lineTop = Scaled(owner, 8);
   auto label = [&] {
-    const HWND control = CreateWindowExW(
-        0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
-        Scaled(owner, 8), lineTop, Scaled(owner, 304), line, window_, nullptr, instance, nullptr);
-    lineTop += line + Scaled(owner, 2);
-    return control;
+    return CreateWindowExW(0, L"STATIC", L"",
+                           WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 0, 0, 0,
+                           0, window_, nullptr, instance, nullptr);
   };
   phase_ = label();
   detail_ = label();
   remaining_ = label();
-  bar_ =
-      CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, Scaled(owner, 8), barTop,
-                      Scaled(owner, 304), Scaled(owner, 16), window_, nullptr, instance, nullptr);
+  bar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_,
+                         nullptr, instance, nullptr);
   SendMessageW(bar_, PBM_SETRANGE32, 0, 100);
   cancel_ = CreateWindowExW(
-      0, L"BUTTON", L"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-      Scaled(owner, 237), buttonTop, Scaled(owner, 75), Scaled(owner, 25), window_,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCancelId)), instance, nullptr);
-  for (HWND control : {phase_, detail_, remaining_, cancel_}) {
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+      0, L"BUTTON", L"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
+      window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCancelId)), instance, nullptr);
+  const SIZE size = LayOut(ScreenDpi(owner));
+  // Centred on the owner.
+  RECT ownerRect{};
+  GetWindowRect(owner, &ownerRect);
+  SetWindowPos(window_, nullptr, (ownerRect.left + ownerRect.right - size.cx) / 2,
+               (ownerRect.top + ownerRect.bottom - size.cy) / 2, size.cx, size.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+SIZE ProgressWindow::LayOut(int dpi) {
+  const HFONT previous = font_;
+  font_ = CreateWindowFontForDpi(dpi);
+  const auto at = [dpi](int designPixels) { return ScaledTo(dpi, designPixels); };
+  // Three lines of text, the bar and the button below them.
+  const int line = LineHeight(window_, font_, dpi);
+  int lineTop = at(8);
+  for (HWND control : {phase_, detail_, remaining_}) {
+    SetWindowPos(control, nullptr, at(8), lineTop, at(304), line, SWP_NOZORDER | SWP_NOACTIVATE);
+    lineTop += line + at(2);
   }
+  const int barTop = lineTop + at(2);
+  const int buttonTop = barTop + at(16) + at(10);
+  SetWindowPos(bar_, nullptr, at(8), barTop, at(304), at(16), SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(cancel_, nullptr, at(237), buttonTop, at(75), at(25), SWP_NOZORDER | SWP_NOACTIVATE);
+  for (HWND control : {phase_, detail_, remaining_, cancel_}) {
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+  }
+  if (previous != nullptr) DeleteObject(previous);
+  const RECT frame =
+      FrameAround({0, 0, at(320), buttonTop + at(25) + at(9)}, kStyle, kExStyle, dpi);
+  return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
 ProgressWindow::~ProgressWindow() {
@@ -139,6 +151,16 @@ LRESULT CALLBACK ProgressWindow::Procedure(HWND window, UINT message, WPARAM wPa
         return 0;
       }
       break;
+    case kDpiChangedMessage:
+      // Laid out anew from the design at the new DPI, where the system
+      // suggests; the size follows the lines' height.
+      if (self != nullptr) {
+        const SIZE size = self->LayOut(HIWORD(wParam));
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, size.cx, size.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return 0;
     case WM_CLOSE:
       // The close box cancels too; the window goes when the command ends.
       if (self != nullptr) {

@@ -19,6 +19,9 @@ class ProgressWindow {
   HWND Handle() const { return window_; }
   // Refreshes the texts; shows the window once the command has started.
   void Update();
+  // Places the controls and sizes the font from the design at `dpi`; the
+  // window's outer size at that DPI.
+  SIZE LayOut(int dpi);
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -9,6 +9,7 @@
 #include <objbase.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -383,6 +384,260 @@ TEST_F(Win32WindowParts, TheProgressWindowCarriesTheIconElidesLongLinesAndRunsAB
   progress.Update();
   EXPECT_EQ(StyleOf(bar) & PBS_MARQUEE, 0) << "digesting knows its share";
   EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 25);
+}
+
+// The design's sizes at `dpi` in a frame drawn at `dpi`, as the system
+// suggests them in WM_DPICHANGED.
+RECT SuggestedFrame(HWND window, int clientWidth, int clientHeight, int dpi) {
+  RECT place{};
+  GetWindowRect(window, &place);
+  const RECT frame = win32app::FrameAround(
+      {0, 0, win32app::ScaledTo(dpi, clientWidth), win32app::ScaledTo(dpi, clientHeight)},
+      static_cast<DWORD>(StyleOf(window)),
+      static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), dpi);
+  return {place.left, place.top, place.left + frame.right - frame.left,
+          place.top + frame.bottom - frame.top};
+}
+
+// The client area of `window` with its frame drawn at `dpi`, as Windows
+// draws it on a monitor of that DPI. (Wine draws every frame at the
+// system's DPI, so its own answer holds only there.)
+RECT ClientAt(HWND window, int dpi) {
+  RECT place{};
+  GetWindowRect(window, &place);
+  const RECT frame =
+      win32app::FrameAround({0, 0, 0, 0}, static_cast<DWORD>(StyleOf(window)),
+                            static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), dpi);
+  return {0, 0, place.right - place.left - (frame.right - frame.left),
+          place.bottom - place.top - (frame.bottom - frame.top)};
+}
+
+void ChangeDpi(HWND window, int dpi, RECT suggested) {
+  SendMessageW(window, win32app::kDpiChangedMessage, MAKEWPARAM(dpi, dpi),
+               reinterpret_cast<LPARAM>(&suggested));
+}
+
+std::wstring WideTextOf(HWND window) { return Widen(TextOf(window)); }
+
+// `control` lies inside its window's client area, its font is the window's
+// face at `dpi`, and its text fits it whole (a button's within its frame).
+void ExpectFits(HWND control, int dpi, const char* what) {
+  SCOPED_TRACE(what);
+  const HWND window = GetParent(control);
+  const RECT client = ClientAt(window, dpi);
+  RECT place{};
+  GetWindowRect(control, &place);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+  EXPECT_GE(place.left, 0);
+  EXPECT_GE(place.top, 0);
+  EXPECT_LE(place.right, client.right);
+  EXPECT_LE(place.bottom, client.bottom);
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  LOGFONTW face{};
+  ASSERT_NE(GetObjectW(font, sizeof face, &face), 0);
+  EXPECT_EQ(face.lfHeight, -MulDiv(8, dpi, 72));
+  const std::wstring text = WideTextOf(control);
+  const HDC dc = GetDC(control);
+  const HGDIOBJ previous = SelectObject(dc, font);
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, previous);
+  ReleaseDC(control, dc);
+  wchar_t name[16] = {};
+  GetClassNameW(control, name, 16);
+  // A button's frame and focus rectangle take about 4 design pixels a side.
+  const int frame = lstrcmpiW(name, L"Button") == 0 ? 2 * win32app::ScaledTo(dpi, 4) : 0;
+  EXPECT_LE(extent.cx + frame, place.right - place.left) << Narrow(text);
+  EXPECT_LE(metrics.tmHeight, place.bottom - place.top) << Narrow(text);
+}
+
+// The main window and the progress window laid out at each DPI as a monitor
+// of that setting makes them: from the design's 96-dpi sizes, every control
+// inside its window and no text clipped.
+TEST_F(Win32WindowParts, EveryControlFitsItsWindowAtEveryDpi) {
+  TempDir dir;
+  dir.WriteFile("HashList.db", "");
+  TForm1 form(dir / "Morvalin.exe", quiet_);
+  form.SetStatusText("Current hash list: 1234567 records");
+  CommandMonitor monitor;
+  win32app::ProgressWindow progress(form.Handle, monitor);
+  // Started by the test below under a LogPixels setting: laid out at it.
+  if (const char* expected = std::getenv("MORVALIN_TEST_DPI")) {
+    if (win32app::ScreenDpi(form.Handle) != std::atoi(expected))
+      GTEST_SKIP() << "the system has not taken the setting yet (Windows: at the next sign-in)";
+  }
+  const int startDpi = win32app::ScreenDpi(form.Handle);
+  EXPECT_EQ(form.Dpi(), startDpi) << "laid out at the system's setting";
+  RECT created{};
+  GetClientRect(form.Handle, &created);
+  EXPECT_EQ(created.right, win32app::ScaledTo(startDpi, 215));
+  EXPECT_EQ(created.bottom, win32app::ScaledTo(startDpi, 137));
+  ExpectFits(form.Button3, startDpi, "Button3 as created");
+  for (const HWND child : {form.Label1, form.Button1, form.Button2}) {
+    ExpectFits(child, startDpi, "a control as created");
+  }
+  for (const int dpi : {96, 120, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    ChangeDpi(form.Handle, dpi, SuggestedFrame(form.Handle, 215, 137, dpi));
+    EXPECT_EQ(form.Dpi(), dpi);
+    const RECT client = ClientAt(form.Handle, dpi);
+    EXPECT_EQ(client.right, win32app::ScaledTo(dpi, 215));
+    EXPECT_EQ(client.bottom, win32app::ScaledTo(dpi, 137));
+    ExpectFits(form.Label1, dpi, "Label1");
+    ExpectFits(form.Button1, dpi, "Button1");
+    ExpectFits(form.Button2, dpi, "Button2");
+    ExpectFits(form.Button3, dpi, "Button3");
+    RECT place{};
+    GetWindowRect(form.Button1, &place);
+    EXPECT_EQ(place.right - place.left, win32app::ScaledTo(dpi, 199));
+
+    ChangeDpi(progress.Handle(), dpi, SuggestedFrame(progress.Handle(), 320, 100, dpi));
+    std::vector<HWND> children;
+    EnumChildWindows(progress.Handle(), AppendChild, reinterpret_cast<LPARAM>(&children));
+    ASSERT_EQ(children.size(), 5u);
+    for (const HWND child : children) {
+      if (ChildOfClass(progress.Handle(), PROGRESS_CLASSW) == child) continue;
+      ExpectFits(child, dpi, "a line or Cancel of the progress window");
+    }
+  }
+}
+
+// The same at each LogPixels setting of the system, in a process of its own
+// started after the setting changed (the tests of this program run alone).
+TEST_F(Win32WindowParts, EveryControlFitsItsWindowAtEveryLogPixelsSetting) {
+  HKEY desktop = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
+                            KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &desktop, nullptr),
+            ERROR_SUCCESS);
+  DWORD before = 0;
+  DWORD size = sizeof before;
+  const bool had = RegQueryValueExW(desktop, L"LogPixels", nullptr, nullptr,
+                                    reinterpret_cast<BYTE*>(&before), &size) == ERROR_SUCCESS;
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  for (const DWORD dpi : {96u, 120u, 144u, 192u}) {
+    SCOPED_TRACE(dpi);
+    RegSetValueExW(desktop, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
+                   sizeof dpi);
+    SetEnvironmentVariableW(L"MORVALIN_TEST_DPI", std::to_wstring(dpi).c_str());
+    std::wstring command =
+        L"\"" + std::wstring(self) +
+        L"\" --gtest_filter=Win32WindowParts.EveryControlFitsItsWindowAtEveryDpi";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &child));
+    WaitForSingleObject(child.hProcess, 120000);
+    DWORD status = 1;
+    GetExitCodeProcess(child.hProcess, &status);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    EXPECT_EQ(status, 0u) << "the layout at this setting failed (its output is above)";
+  }
+  SetEnvironmentVariableW(L"MORVALIN_TEST_DPI", nullptr);
+  if (had) {
+    RegSetValueExW(desktop, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&before),
+                   sizeof before);
+  } else {
+    RegDeleteValueW(desktop, L"LogPixels");
+  }
+  RegCloseKey(desktop);
+}
+
+// Only the focused button looks chosen: after keyboard navigation, a click
+// on another button and its cancelled folder choice, as after the start.
+TEST_F(Win32WindowParts, OnlyTheFocusedButtonLooksLikeTheDefault) {
+  struct CountingDialogs final : win32app::Dialogs {
+    int choices = 0;
+    std::optional<std::string> ChooseFolder(HWND, const std::string&) override {
+      ++choices;
+      return std::nullopt;
+    }
+    void ShowNotice(HWND, const std::string&) override {}
+    void ShowWarning(HWND, const std::string&) override {}
+    void ShowError(HWND, const std::string&) override {}
+  } counting;
+  TempDir dir;
+  dir.WriteFile("HashList.db", "");
+  TForm1 form(dir / "Morvalin.exe", counting);
+  form.Show(SW_SHOWNORMAL);
+  SetForegroundWindow(form.Handle);
+  const auto keyThroughTheLoop = [&](UINT key) {
+    // As the program's loop hands it on: through the dialog keys.
+    for (const UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+      MSG msg{};
+      msg.hwnd = GetFocus();
+      msg.message = message;
+      msg.wParam = key;
+      msg.lParam = message == WM_KEYDOWN ? 1 : static_cast<LPARAM>(0xC0000001);
+      if (!IsDialogMessageW(form.Handle, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+  };
+  const auto expectOnlyDefault = [&](HWND focused, const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(GetFocus(), focused);
+    for (const HWND button : {form.Button1, form.Button2, form.Button3}) {
+      const bool looksDefault = (StyleOf(button) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+      EXPECT_EQ(looksDefault, button == focused) << TextOf(button);
+    }
+  };
+  expectOnlyDefault(form.Button1, "at the start");
+  keyThroughTheLoop(VK_TAB);
+  expectOnlyDefault(form.Button2, "after Tab");
+  // A click on Button3, whose folder choice is cancelled.
+  SendMessageW(form.Button3, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageW(form.Button3, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(counting.choices, 1);
+  expectOnlyDefault(form.Button3, "after the cancelled choice");
+  // Esc is no button's key; Enter presses the focused one.
+  keyThroughTheLoop(VK_ESCAPE);
+  EXPECT_EQ(counting.choices, 1) << "Esc started a command";
+  keyThroughTheLoop(VK_RETURN);
+  EXPECT_EQ(counting.choices, 2);
+  expectOnlyDefault(form.Button3, "after Enter");
+}
+
+// Esc closes the folder chooser also after the user has walked its tree
+// with the arrow keys.
+TEST_F(Win32WindowParts, EscClosesTheChooserAfterKeyboardNavigation) {
+  TempDir dir;
+  dir.MakeDir("a");
+  dir.MakeDir("b");
+  std::optional<std::string> chosen = "not asked";
+  bool found = false, escPressed = false, okNeeded = false;
+  std::chrono::steady_clock::duration pressedAt{};
+  int arrows = 0;
+  WhileShown([&] { chosen = dialogs_.ChooseFolder(Owner(), dir.Path() + "\\"); },
+             [&](std::chrono::steady_clock::duration since) {
+               const HWND box = FindBox("Select Directory");
+               if (box == nullptr) return false;
+               found = true;
+               if (arrows < 3) {
+                 // Down, Down, Up in the tree, which has the focus.
+                 PressKey(box, arrows == 2 ? VK_UP : VK_DOWN);
+                 ++arrows;
+                 return false;
+               }
+               if (!escPressed) {
+                 PressKey(box, VK_ESCAPE);
+                 escPressed = true;
+                 pressedAt = since;
+                 return false;
+               }
+               if (since - pressedAt < std::chrono::seconds(5)) return false;
+               okNeeded = true;
+               PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+               return true;
+             });
+  ASSERT_TRUE(found) << "the chooser never came up";
+  EXPECT_FALSE(okNeeded) << "Esc did not close the chooser";
+  EXPECT_EQ(chosen, std::nullopt);
 }
 
 }  // namespace
