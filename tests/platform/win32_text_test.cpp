@@ -102,7 +102,7 @@ TEST(Win32ProgramFolder, FolderEndsInOneBackslash) {
   EXPECT_EQ(ExtractFolderWithSeparator(exe) + exe.substr(exe.rfind('\\') + 1), exe);
 }
 
-TEST(Win32FullPathName, ExpandsThroughGetFullPathNameW) {
+TEST(Win32FullPathName, MakesPathsAbsoluteAndFoldsDotsWithoutALengthLimit) {
   EXPECT_EQ(FullPathName("C:\\a\\.\\b\\..\\c.txt"), "C:\\a\\c.txt");
   EXPECT_EQ(FullPathName("C:/a/b.txt"), "C:\\a\\b.txt");
   const std::string relative = FullPathName("x.txt");
