@@ -158,6 +158,8 @@ class CacheDatabase {
   // Debug builds stop here on a thread that took a table of open files of
   // its own: every way into SQLite passes through one of these checks.
   static void CheckMayCallSqlite();
+  // cache_database.cpp: opening, setting up, versions, setting aside,
+  // failures, recording and committing.
   void Open(const std::string& folder);
   bool Setup();
   bool ReadState(int64_t& version, int64_t& application, int64_t& tables);
@@ -165,7 +167,9 @@ class CacheDatabase {
   // True unless the stamp table is known to be empty.
   bool AnyStamp();
   void Close();
-  void SetAside();
+  // Renames the file out of the way; false (said in Problem) when it could
+  // not be.
+  bool SetAside();
   // Notes why the cache stops being used (the first reason wins) from
   // SQLite's result code.
   void Fail(int code, const char* during);
@@ -174,6 +178,16 @@ class CacheDatabase {
   int64_t Now() const;
   int64_t Today() const;
   bool WaitForCommit();
+  // The command's lookups share one read transaction: each statement of
+  // its own would take and drop the file's locks every time.
+  bool BeginReading();
+  void EndReading();
+
+  // held_stamps.cpp: the stamps of a device held for the run, and the
+  // lookups of single files.
+  int PrepareStampQueries();
+  // Finalises the stamp queries and lets go of the stamps held.
+  void DropStamps();
   // The stamps held for `device`, without a lock; nothing when not read yet.
   const DeviceStamps* HeldStamps(uint64_t device) const;
   // Reads them, under the lock; nothing when they cannot be held.
@@ -192,10 +206,6 @@ class CacheDatabase {
   bool QueryStamp(const FileIdentity& file, KnownStamp& found);
   static void ReadStamp(sqlite3_stmt* statement, int first, KnownStamp& stamp);
   std::vector<FileId> TakeMetStamps();
-  // The command's lookups share one read transaction: each statement of
-  // its own would take and drop the file's locks every time.
-  bool BeginReading();
-  void EndReading();
 
   CacheSettings settings_;
   std::string path_;

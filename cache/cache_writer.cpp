@@ -1,12 +1,12 @@
 #include "cache/cache_writer.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 #include <utility>
+
+#include "platform/file_size.h"
 
 namespace morvalin {
 
@@ -25,7 +25,22 @@ constexpr int64_t kLogSizeLimit = 4 << 20;
 // reading), the run that finds the log past this many pages copies it
 // itself, so the log stays bounded.
 constexpr int kLogCheckpointPages = 16384;
-constexpr off_t kLogCopyMinBytes = 64 << 10;
+constexpr uint64_t kLogCopyMinBytes = 64 << 10;
+
+// The day old entries were last dropped (-1: never) into `prunedOn`.
+int ReadPrunedDay(sqlite3* db, int64_t& prunedOn) {
+  sqlite3_stmt* query = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT value FROM main.state WHERE name='pruned'", -1, &query,
+                              nullptr);
+  prunedOn = -1;
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(query);
+    if (rc == SQLITE_ROW) prunedOn = sqlite3_column_int64(query, 0);
+    rc = rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
+  sqlite3_finalize(query);
+  return rc;
+}
 
 // Rows staged by one statement: a statement's own cost, spread over them.
 constexpr size_t kRowsAtOnce = 16;
@@ -248,8 +263,7 @@ void CacheWriter::CopyLogIntoFile() {
   // is copied by a later run. An error here only leaves the log longer. A
   // log of a few pages (a file just made) is left to grow: the copy would
   // cost two syncs for nothing.
-  struct stat log {};
-  if (stat((path_ + "-wal").c_str(), &log) == 0 && log.st_size >= kLogCopyMinBytes) {
+  if (FileSizeOrZero(path_ + "-wal") >= kLogCopyMinBytes) {
     int logPages = 0;
     int copiedPages = 0;
     const int rc =
@@ -259,13 +273,7 @@ void CacheWriter::CopyLogIntoFile() {
   // Dropping old entries scans both tables, so it is done at most once a
   // day; a run that has nothing else to write need not take the write lock
   // on the day's later runs.
-  sqlite3_stmt* query = nullptr;
-  if (sqlite3_prepare_v2(db_, "SELECT value FROM main.state WHERE name='pruned'", -1, &query,
-                         nullptr) == SQLITE_OK &&
-      sqlite3_step(query) == SQLITE_ROW) {
-    prunedOn_ = sqlite3_column_int64(query, 0);
-  }
-  sqlite3_finalize(query);
+  if (ReadPrunedDay(db_, prunedOn_) != SQLITE_OK) prunedOn_ = -1;
 }
 
 int CacheWriter::Stage(Batch& batch) {
@@ -346,18 +354,7 @@ int CacheWriter::WriteRows(const std::vector<DigestBytes>& metContents,
   // Dropped first: the run's own rows are met today, and the tables to scan
   // are smaller.
   int64_t prunedOn = -1;
-  {
-    sqlite3_stmt* query = nullptr;
-    rc = sqlite3_prepare_v2(db_, "SELECT value FROM main.state WHERE name='pruned'", -1, &query,
-                            nullptr);
-    if (rc == SQLITE_OK) {
-      rc = sqlite3_step(query);
-      if (rc == SQLITE_ROW) prunedOn = sqlite3_column_int64(query, 0);
-      rc = rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
-    }
-    sqlite3_finalize(query);
-    if (rc != SQLITE_OK) return rc;
-  }
+  if ((rc = ReadPrunedDay(db_, prunedOn)) != SQLITE_OK) return rc;
   if (prunedOn < today) {
     const std::string oldest = std::to_string(today - settings_.keepDays);
     rc = Exec(db_, "DELETE FROM main.content WHERE met<" + oldest +

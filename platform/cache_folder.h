@@ -16,6 +16,11 @@ std::string LocateCacheFolder();
 // reason when it cannot, empty on success.
 std::string PrepareCacheFolder(const std::string& folder);
 
+// Renames a file of the cache folder over `to`, or removes one, as the
+// cache sets a damaged file aside. 0, or the system's error code.
+int RenameCacheFile(const std::string& from, const std::string& to);
+int RemoveCacheFile(const std::string& path);
+
 // True when the device, inode, size, modification and status-change times
 // of the file at `path` say reliably whether its content changed: only on
 // local file systems with stable inode numbers and exact timestamps. Network,

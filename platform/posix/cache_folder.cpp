@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/path_text.h"
 #include "platform/posix/base_folders.h"
@@ -67,6 +68,12 @@ std::string PrepareCacheFolder(const std::string& folder) {
   }
   return {};
 }
+
+int RenameCacheFile(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int RemoveCacheFile(const std::string& path) { return unlink(path.c_str()) == 0 ? 0 : errno; }
 
 bool StatValuesTellContent(const std::string& path) {
   struct statfs info {};

@@ -76,4 +76,15 @@ std::string PrepareCacheFolder(const std::string& folder) {
   return {};
 }
 
+int RenameCacheFile(const std::string& from, const std::string& to) {
+  return MoveFileExW(win32::Widen(from).c_str(), win32::Widen(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING) != 0
+             ? 0
+             : static_cast<int>(GetLastError());
+}
+
+int RemoveCacheFile(const std::string& path) {
+  return DeleteFileW(win32::Widen(path).c_str()) != 0 ? 0 : static_cast<int>(GetLastError());
+}
+
 }  // namespace morvalin

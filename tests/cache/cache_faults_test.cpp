@@ -95,6 +95,24 @@ TEST(CacheFaults, DamagedFileIsSetAsideAndStartedAfresh) {
   }
 }
 
+// A damaged file that cannot be renamed is not said to be set aside, and
+// is not opened again and again.
+TEST(CacheFaults, DamagedFileThatCannotBeSetAsideSaysSo) {
+  TempDir dir;
+  FillCache(dir.Path(), 10);
+  std::ofstream(dir / "cache.sqlite", std::ios::trunc) << "HashList\r\n";
+  // A folder that is not empty cannot be renamed over.
+  fs::create_directories(dir / "cache.sqlite.damaged/in");
+  CacheDatabase cache(dir.Path(), FixedClock());
+  EXPECT_FALSE(cache.Usable());
+  EXPECT_TRUE(Contains(cache.Problem(), "damaged; it could not be set aside as "))
+      << cache.Problem();
+  EXPECT_FALSE(Contains(cache.Problem(), "new one started")) << cache.Problem();
+  EXPECT_EQ(cache.Problem().find("set aside"), cache.Problem().rfind("set aside"))
+      << "said once: " << cache.Problem();
+  EXPECT_FALSE(cache.FindDigest(SomeFile(3)));
+}
+
 // A file cut short: whatever is still found is right, and the damage, once
 // met, sets the file aside.
 TEST(CacheFaults, TruncatedFile) {
