@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cache/cache_schema.h"
+#include "cache/cache_vfs.h"
 #include "platform/cache_folder.h"
 #include "platform/system_error.h"
 #include "platform/thread_files.h"
@@ -68,6 +69,10 @@ CacheDatabase::~CacheDatabase() {
   }
 }
 
+const char* CacheDatabase::Vfs() const {
+  return settings_.vfs != nullptr ? settings_.vfs : CacheVfsName();
+}
+
 bool CacheDatabase::Usable() const { return usable_; }
 
 std::string CacheDatabase::Problem() const {
@@ -94,7 +99,16 @@ void CacheDatabase::Open(const std::string& folder) {
     FailWith(std::move(error));
     return;
   }
+  if (const std::string kind = NonLocalFileSystemOf(folder); !kind.empty()) {
+    FailWith("the cache folder \"" + folder + "\" is on a file system of the kind " + kind +
+             ", whose locks a cache cannot rely on: it is kept only on a local disk");
+    return;
+  }
   path_ = folder.back() == '/' ? folder + kFileName : folder + '/' + kFileName;
+  if (std::string refused = CheckCacheFile(path_); !refused.empty()) {
+    FailWith(std::move(refused));
+    return;
+  }
   // A damaged file is set aside once and a new one started; a second
   // failure is a reason of its own. While another instance closes the file
   // it holds it alone for a moment, and SQLite does not wait for that by
@@ -105,7 +119,7 @@ void CacheDatabase::Open(const std::string& folder) {
     const int rc = sqlite3_open_v2(
         path_.c_str(), &db_,
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-        nullptr);
+        Vfs());
     if (rc != SQLITE_OK) {
       Fail(rc, "opening");
       Close();
@@ -113,8 +127,6 @@ void CacheDatabase::Open(const std::string& folder) {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, static_cast<int>(settings_.busyTimeout.count()));
-    // The log is left for the next run's writer to copy into the file.
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (Setup() && Prepare()) {
       usable_ = true;
       holdsFileDigests_ = AnyStamp();
@@ -142,15 +154,26 @@ void CacheDatabase::Open(const std::string& folder) {
 }
 
 bool CacheDatabase::Setup() {
-  // A new file is switched to the write-ahead log, and its tables made,
-  // unsynced: nothing of an empty cache is worth a sync.
-  // Lookups go through the file mapped into memory and a page cache large
-  // enough for a big tree's stamps; both cost address space, not memory,
-  // until pages are met.
-  int rc = sqlite3_exec(db_,
-                        "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL;"
-                        " PRAGMA mmap_size=268435456; PRAGMA cache_size=-32768;",
-                        nullptr, nullptr, nullptr);
+  // The rollback journal, as the file layer maps nothing (cache_vfs.h); the
+  // tables of a new file are made unsynced: nothing of an empty cache is
+  // worth a sync. A page cache large enough for a big tree's stamps costs
+  // memory only as pages are met.
+  constexpr const char* kPragmas =
+      "PRAGMA synchronous=OFF; PRAGMA journal_mode=DELETE; PRAGMA cache_size=-32768;";
+  int rc = sqlite3_exec(db_, kPragmas, nullptr, nullptr, nullptr);
+  if ((rc & 0xFF) == SQLITE_CANTOPEN) {
+    // A file left in write-ahead mode by an earlier version, which cannot
+    // be read without the shared index: taken out of it once, holding the
+    // file alone, the log's index kept in this process's memory meanwhile.
+    rc = sqlite3_exec(db_,
+                      "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=DELETE;"
+                      " PRAGMA locking_mode=NORMAL; SELECT count(*) FROM sqlite_schema;",
+                      nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+      RemoveCacheFile(path_ + "-shm");
+      rc = sqlite3_exec(db_, kPragmas, nullptr, nullptr, nullptr);
+    }
+  }
   if (rc == SQLITE_OK && settings_.maxPages > 0) {
     const std::string limit = "PRAGMA max_page_count=" + std::to_string(settings_.maxPages);
     rc = sqlite3_exec(db_, limit.c_str(), nullptr, nullptr, nullptr);
@@ -190,10 +213,9 @@ bool CacheDatabase::Setup() {
       return false;
     }
   }
-  // From here on a commit may be lost with the system, but the file may not
-  // be damaged by that.
-  if ((rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr)) !=
-      SQLITE_OK) {
+  // From here on the file may not be damaged by a crash of the system: with
+  // a rollback journal only full syncs hold that.
+  if ((rc = sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr)) != SQLITE_OK) {
     Fail(rc, "opening");
     return false;
   }
@@ -349,8 +371,7 @@ std::optional<ContentFacts> CacheDatabase::FindContent(std::string_view digest) 
 
 void CacheDatabase::BeginLookups() {
   std::lock_guard lock(mutex_);
-  // The transaction takes its locks, and its snapshot of the log, at its
-  // first read.
+  // The transaction takes its lock at its first read.
   if (!usable_ || !BeginReading()) return;
   const int rc = sqlite3_exec(db_, "SELECT 1 FROM state LIMIT 1", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) Fail(rc, "reading");
@@ -393,8 +414,8 @@ void CacheDatabase::StartCommit() {
   CheckThreadRule([this] { return lookupsInFlight_.load() == 0; },
                   "StartCommit began while a lookup of the cache was in flight");
   std::lock_guard lock(mutex_);
-  // The writer's transaction may start over the log only once no reader
-  // of this run holds on to it.
+  // The writer's commit needs the file to itself: this run's reading lets
+  // go of it first.
   EndReading();
   if (!usable_ || !writer_ || committing_) return;
   writer_->StartCommit(std::move(metContents_), TakeMetStamps());

@@ -161,6 +161,7 @@ class CacheDatabase {
   // cache_database.cpp: opening, setting up, versions, setting aside,
   // failures, recording and committing.
   void Open(const std::string& folder);
+  const char* Vfs() const;
   bool Setup();
   bool ReadState(int64_t& version, int64_t& application, int64_t& tables);
   bool Prepare();

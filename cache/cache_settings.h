@@ -17,9 +17,13 @@ struct CacheSettings {
   std::chrono::milliseconds busyTimeout{3000};
   // Entries not met for this many days are dropped.
   int keepDays = 60;
-  // SQLite's own page limit (0: none but the disk's); a full cache then
-  // meets the same error as on a full disk.
-  int64_t maxPages = 0;
+  // SQLite's page limit (0: none but the disk's), 256 MiB of 4 KiB pages
+  // by default, so the file stays bounded whatever the days of use; a full
+  // cache then meets the same error as on a full disk.
+  int64_t maxPages = 65536;
+  // The SQLite VFS the cache's files are reached through: the cache's own
+  // (CacheVfsName) unless a test names one that fails on purpose.
+  const char* vfs = nullptr;
   // The wall clock in nanoseconds since 1970, for the racy-file rule and
   // the days of last use.
   std::function<int64_t()> now;

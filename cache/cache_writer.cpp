@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/file_size.h"
+#include "cache/cache_vfs.h"
 
 namespace morvalin {
 
@@ -16,19 +16,8 @@ namespace {
 // not cut into by a wake-up for every file.
 constexpr size_t kBatchRows = 128;
 
-// Digests and sizes are small, sqlite files grow in pages: the write-ahead
-// log is cut back to this whenever it starts over, so a large first run
-// leaves no log of its size behind.
-constexpr int64_t kLogSizeLimit = 4 << 20;
-// A run leaves its transaction in the log for the next run to copy into the
-// file in the background; should that keep failing (other instances always
-// reading), the run that finds the log past this many pages copies it
-// itself, so the log stays bounded.
-constexpr int kLogCheckpointPages = 16384;
-constexpr uint64_t kLogCopyMinBytes = 64 << 10;
-
 // The day old entries were last dropped (-1: never) into `prunedOn`.
-int ReadPrunedDay(sqlite3* db, int64_t& prunedOn) {
+int QueryPrunedDay(sqlite3* db, int64_t& prunedOn) {
   sqlite3_stmt* query = nullptr;
   int rc = sqlite3_prepare_v2(db, "SELECT value FROM main.state WHERE name='pruned'", -1, &query,
                               nullptr);
@@ -197,7 +186,7 @@ bool CacheWriter::Step(std::unique_lock<std::mutex>& lock) {
       failure_.systemError = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
       Close();
     } else {
-      CopyLogIntoFile();
+      ReadPrunedDay();
     }
   }
   if (!stopping && failure_.Written()) {
@@ -219,25 +208,16 @@ bool CacheWriter::Step(std::unique_lock<std::mutex>& lock) {
 }
 
 int CacheWriter::Open() {
-  int rc =
-      sqlite3_open_v2(path_.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+  int rc = sqlite3_open_v2(path_.c_str(), &db_,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                           settings_.vfs != nullptr ? settings_.vfs : CacheVfsName());
   if (rc != SQLITE_OK) return rc;
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, static_cast<int>(settings_.busyTimeout.count()));
-  // Closing leaves the log for the next run to copy into the file, beside
-  // its own work: the copy syncs twice, which a run should not wait for at
-  // its end.
-  if ((rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr)) != SQLITE_OK) {
-    return rc;
-  }
   // A commit may be lost with the system, the file may not be damaged by
-  // that: the log is synced before any of it is copied into the file.
+  // that: the journal is synced before the file is written.
   std::string pragmas =
-      "PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;"
-      " PRAGMA cache_size=-32768; PRAGMA journal_size_limit=" +
-      std::to_string(kLogSizeLimit) +
-      "; PRAGMA wal_autocheckpoint=" + std::to_string(kLogCheckpointPages) + ";";
+      "PRAGMA synchronous=FULL; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-32768;";
   if (settings_.maxPages > 0) {
     pragmas += " PRAGMA max_page_count=" + std::to_string(settings_.maxPages) + ";";
   }
@@ -258,22 +238,11 @@ int CacheWriter::Open() {
   return rc;
 }
 
-void CacheWriter::CopyLogIntoFile() {
-  // Copies only what no reader still needs, waits for no one: what is left
-  // is copied by a later run. An error here only leaves the log longer. A
-  // log of a few pages (a file just made) is left to grow: the copy would
-  // cost two syncs for nothing.
-  if (FileSizeOrZero(path_ + "-wal") >= kLogCopyMinBytes) {
-    int logPages = 0;
-    int copiedPages = 0;
-    const int rc =
-        sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logPages, &copiedPages);
-    logCopied_ = rc == SQLITE_OK && logPages > 0 && copiedPages == logPages;
-  }
+void CacheWriter::ReadPrunedDay() {
   // Dropping old entries scans both tables, so it is done at most once a
   // day; a run that has nothing else to write need not take the write lock
   // on the day's later runs.
-  if (ReadPrunedDay(db_, prunedOn_) != SQLITE_OK) prunedOn_ = -1;
+  if (QueryPrunedDay(db_, prunedOn_) != SQLITE_OK) prunedOn_ = -1;
 }
 
 int CacheWriter::Stage(Batch& batch) {
@@ -313,16 +282,8 @@ WriteOutcome CacheWriter::Write(const std::vector<DigestBytes>& metContents,
   WriteOutcome emptied;
   if ((emptied.code = EmptyStaging()) != SQLITE_OK) return emptied;
   WriteOutcome outcome;
+  // Nothing to write: no lock is taken.
   if (staged_ == 0 && metContents.empty() && metStamps.empty() && prunedOn_ >= today_) {
-    // Nothing to write. A log copied in full is cut to nothing now that
-    // no reader of this run needs it, so the next run need not read it
-    // through on opening; only when no one else holds it.
-    if (logCopied_) {
-      sqlite3_busy_timeout(db_, 0);
-      sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-      sqlite3_busy_timeout(db_, static_cast<int>(settings_.busyTimeout.count()));
-      logCopied_ = false;
-    }
     return outcome;
   }
   int rc = Exec(db_, "BEGIN IMMEDIATE");
@@ -343,7 +304,6 @@ WriteOutcome CacheWriter::Write(const std::vector<DigestBytes>& metContents,
   // is staged, so that a command's last commit does not wait for it.
   stagedDone_ = true;
   staged_ = 0;
-  logCopied_ = false;
   return outcome;
 }
 
@@ -354,7 +314,7 @@ int CacheWriter::WriteRows(const std::vector<DigestBytes>& metContents,
   // Dropped first: the run's own rows are met today, and the tables to scan
   // are smaller.
   int64_t prunedOn = -1;
-  if ((rc = ReadPrunedDay(db_, prunedOn)) != SQLITE_OK) return rc;
+  if ((rc = QueryPrunedDay(db_, prunedOn)) != SQLITE_OK) return rc;
   if (prunedOn < today) {
     const std::string oldest = std::to_string(today - settings_.keepDays);
     rc = Exec(db_, "DELETE FROM main.content WHERE met<" + oldest +

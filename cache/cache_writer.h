@@ -1,9 +1,8 @@
 // Writes what a run learns into the cache file beside the run itself: on a
-// connection and a thread of its own it first copies what earlier runs left
-// in the write-ahead log into the file, then takes rows as the files are
-// read into a staging table of its own (no lock on the file, so another
-// instance reads and writes on meanwhile), and at the end moves them across
-// in the command's one short transaction.
+// connection and a thread of its own it takes rows as the files are read
+// into staging tables of its own, in memory (no lock on the file, so
+// another instance reads and writes on meanwhile), and at the end moves
+// them across in the command's one short transaction.
 #pragma once
 
 #include <condition_variable>
@@ -59,7 +58,7 @@ class CacheWriter {
   // One pass of the thread's work; false once it is to end.
   bool Step(std::unique_lock<std::mutex>& lock);
   int Open();
-  void CopyLogIntoFile();
+  void ReadPrunedDay();
   int Stage(Batch& batch);
   int EmptyStaging();
   WriteOutcome Write(const std::vector<DigestBytes>& metContents,
@@ -95,8 +94,6 @@ class CacheWriter {
   // The staging tables hold rows of a commit done.
   bool stagedDone_ = false;
   int64_t prunedOn_ = -1;
-  // The log was copied into the file in full before this run wrote.
-  bool logCopied_ = false;
 };
 
 }  // namespace morvalin

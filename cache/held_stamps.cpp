@@ -185,12 +185,10 @@ bool CacheDatabase::ReadOnOwnConnection(uint64_t device, StampRange& range,
   // once written is as good.
   sqlite3* db = nullptr;
   sqlite3_stmt* query = nullptr;
-  bool read =
-      sqlite3_open_v2(path_.c_str(), &db,
-                      SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                      nullptr) == SQLITE_OK &&
-      sqlite3_exec(db, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr) == SQLITE_OK &&
-      sqlite3_prepare_v2(db, kStampRangeQuery, -1, &query, nullptr) == SQLITE_OK;
+  bool read = sqlite3_open_v2(path_.c_str(), &db,
+                              SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                              Vfs()) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, kStampRangeQuery, -1, &query, nullptr) == SQLITE_OK;
   if (read) {
     sqlite3_busy_timeout(db, static_cast<int>(settings_.busyTimeout.count()));
     ReadStampRange(query, device, range, total);

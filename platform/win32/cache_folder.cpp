@@ -76,6 +76,14 @@ std::string PrepareCacheFolder(const std::string& folder) {
   return {};
 }
 
+std::string CheckCacheFile(const std::string&) { return {}; }
+
+std::string NonLocalFileSystemOf(const std::string& folder) {
+  wchar_t root[MAX_PATH + 1] = {};
+  if (GetVolumePathNameW(win32::Widen(folder).c_str(), root, MAX_PATH) == 0) return {};
+  return GetDriveTypeW(root) == DRIVE_REMOTE ? std::string("a network share") : std::string();
+}
+
 int RenameCacheFile(const std::string& from, const std::string& to) {
   return MoveFileExW(win32::Widen(from).c_str(), win32::Widen(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING) != 0

@@ -56,7 +56,8 @@ TEST(CacheDatabase, KeepsFactsAndDigestsBetweenRuns) {
   EXPECT_EQ(again.FindContent(capitals), again.FindContent(SomeDigest(1)))
       << "digests in capitals name the same content";
   EXPECT_EQ(again.FindDigest(SomeFile(7)), SomeDigest(1));
-  EXPECT_EQ(RunSql(folder + "/cache.sqlite", "PRAGMA journal_mode"), "wal\n");
+  EXPECT_EQ(RunSql(folder + "/cache.sqlite", "PRAGMA journal_mode"), "delete\n")
+      << "a write-ahead log's index is shared through a mapping";
   EXPECT_EQ(RunSql(folder + "/cache.sqlite", "PRAGMA user_version"), "2\n");
 }
 

@@ -215,36 +215,104 @@ TEST(CacheFaults, LockedExclusively) {
   EXPECT_FALSE(fs::exists(dir / "cache.sqlite.damaged")) << "a locked cache is not damaged";
 }
 
-// A cache the user may not write, as an ordinary user (root writes
-// anything): no exception, nothing kept, the reason told.
-// The last run's log may still be beside the file, which the user may not
-// write either.
-TEST(CacheFaults, ReadOnlyCache) {
-  for (const bool leaveLog : {false, true}) {
-    SCOPED_TRACE(leaveLog ? "with the last run's log" : "all in the file");
-    TempDir dir;
-    const std::string folder = dir.MakeDir("cache");
-    FillCache(folder, 10, leaveLog);
-    testing::OpenToOthers(folder);
-    for (const char* file : {"/cache.sqlite", "/cache.sqlite-wal", "/cache.sqlite-shm"}) {
-      std::error_code missing;
-      fs::permissions(folder + file, fs::perms::others_read, fs::perm_options::add, missing);
-    }
-    const std::optional<std::string> result = testing::RunAsNobody([&] {
-      CacheDatabase cache(folder, FixedClock());
-      const std::optional<std::string> digest = cache.FindDigest(SomeFile(3));
-      if (digest && *digest != SomeDigest(3)) return std::string("wrong digest");
-      cache.RecordDigest(SomeFile(100), SomeDigest(100));
-      const bool written = cache.Commit();
-      return std::string(written ? "written" : "not written") + ": " + cache.Problem();
-    });
-    ASSERT_TRUE(result);
-    EXPECT_TRUE(Contains(*result, "not written: the cache")) << *result;
-    EXPECT_TRUE(Contains(*result, "read-only") || Contains(*result, "unable to open")) << *result;
-    CacheDatabase cache(folder, FixedClock());
-    EXPECT_FALSE(cache.FindDigest(SomeFile(100)));
-    EXPECT_EQ(cache.FindDigest(SomeFile(3)), SomeDigest(3)) << "the cache is left as it was";
+// Hands `folder` and what it holds to user 65534 (when running as root),
+// as that user's own cache folder.
+void GiveToNobody(const std::string& folder) {
+  testing::OpenToOthers(folder);
+  if (geteuid() != 0) return;
+  ASSERT_EQ(chown(folder.c_str(), testing::kNobody, testing::kNobody), 0);
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    ASSERT_EQ(lchown(entry.path().c_str(), testing::kNobody, testing::kNobody), 0);
   }
+}
+
+// A cache its user may not write (root writes anything, so as an ordinary
+// user): no exception, nothing kept, the reason told.
+TEST(CacheFaults, ReadOnlyCache) {
+  TempDir dir;
+  const std::string folder = dir.MakeDir("cache");
+  FillCache(folder, 10);
+  GiveToNobody(folder);
+  fs::permissions(folder + "/cache.sqlite", fs::perms::owner_read | fs::perms::others_read);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  const std::optional<std::string> result = testing::RunAsNobody([&] {
+    CacheDatabase cache(folder, FixedClock());
+    const std::optional<std::string> digest = cache.FindDigest(SomeFile(3));
+    if (digest && *digest != SomeDigest(3)) return std::string("wrong digest");
+    cache.RecordDigest(SomeFile(100), SomeDigest(100));
+    const bool written = cache.Commit();
+    return std::string(written ? "written" : "not written") + ": " + cache.Problem();
+  });
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(Contains(*result, "not written: the cache")) << *result;
+  EXPECT_TRUE(Contains(*result, "read-only") || Contains(*result, "unable to open")) << *result;
+  const std::string file = folder + "/cache.sqlite";
+  EXPECT_EQ(
+      testing::RunSql(file, "SELECT count(*) FROM stamp WHERE inode=100", SQLITE_OPEN_READONLY),
+      "0\n");
+  EXPECT_EQ(testing::RunSql(file, "SELECT count(*) FROM stamp", SQLITE_OPEN_READONLY), "10\n")
+      << "the cache is left as it was";
+}
+
+// Root given another user's cache folder (sudo -E keeps HOME): the folder
+// is not used, nothing of root's is left in it or made in that user's
+// folders, and the user's own runs go on using it.
+TEST(CacheFaults, AnotherUsersCacheFolderIsLeftAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act in another user's folder";
+  TempDir dir;
+  const std::string home = dir.MakeDir("home");
+  const std::string folder = dir.MakeDir("home/.cache/morvalin");
+  FillCache(folder, 10);
+  GiveToNobody(folder);
+  ASSERT_EQ(chown((home + "/.cache").c_str(), testing::kNobody, testing::kNobody), 0);
+  ASSERT_EQ(chown(home.c_str(), testing::kNobody, testing::kNobody), 0);
+  {
+    CacheDatabase cache(folder, FixedClock());
+    EXPECT_FALSE(cache.Usable());
+    EXPECT_EQ(cache.Problem(), "the cache folder \"" + folder +
+                                   "\" belongs to user 65534, not to the user running (user 0)");
+    cache.RecordDigest(SomeFile(100), SomeDigest(100));
+    EXPECT_FALSE(cache.Commit());
+  }
+  {
+    // No folder is made for root in the user's home either.
+    CacheDatabase cache(home + "/.cache/other/morvalin", FixedClock());
+    EXPECT_EQ(
+        cache.Problem(),
+        "the folder \"" + home + "/.cache\" belongs to user 65534: no cache folder is made in it");
+    EXPECT_FALSE(fs::exists(home + "/.cache/other"));
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    struct stat info {};
+    ASSERT_EQ(lstat(entry.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, testing::kNobody) << entry.path();
+  }
+  const std::optional<std::string> result = testing::RunAsNobody([&] {
+    CacheDatabase cache(folder, FixedClock());
+    if (cache.FindDigest(SomeFile(3)) != SomeDigest(3)) return "not found: " + cache.Problem();
+    cache.RecordDigest(SomeFile(100), SomeDigest(100));
+    return std::string(cache.Commit() ? "written" : "not written: ") + cache.Problem();
+  });
+  EXPECT_EQ(result, "written");
+}
+
+// A cache folder, or a folder on the way to it, that is a link is not used,
+// and the reason says what it is.
+TEST(CacheFaults, LinkedCacheFolderIsRefusedSayingWhatItIs) {
+  TempDir dir;
+  const std::string elsewhere = dir.MakeDir("elsewhere");
+  fs::create_directories(dir / "cache");
+  fs::create_directory_symlink(elsewhere, dir / "cache/morvalin");
+  fs::create_directory_symlink(dir / "cache", dir / "linked");
+  for (const std::string& folder : {dir / "cache/morvalin", dir / "linked/morvalin"}) {
+    SCOPED_TRACE(folder);
+    CacheDatabase cache(folder, FixedClock());
+    EXPECT_FALSE(cache.Usable());
+    EXPECT_TRUE(Contains(cache.Problem(), "\" is a link to \"")) << cache.Problem();
+    EXPECT_FALSE(Contains(cache.Problem(), "No such file")) << cache.Problem();
+  }
+  EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
 // A link planted under the cache's name is not followed: what it leads to
@@ -257,7 +325,8 @@ TEST(CacheFaults, LinkInPlaceOfTheFileIsNotFollowed) {
   {
     CacheDatabase cache(folder, FixedClock());
     EXPECT_FALSE(cache.Usable());
-    EXPECT_NE(cache.Problem(), "");
+    EXPECT_EQ(cache.Problem(), "the cache file \"" + folder + "/cache.sqlite\" is a link to \"" +
+                                   elsewhere + "\": it is not followed");
     cache.RecordDigest(SomeFile(1), SomeDigest(1));
     EXPECT_FALSE(cache.Commit());
   }

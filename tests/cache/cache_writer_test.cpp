@@ -1,5 +1,5 @@
-// What a run leaves in the cache's write-ahead log, and what another
-// instance or an interruption meanwhile can do to it.
+// What a run leaves beside the cache file, and what another instance or an
+// interruption meanwhile can do to it.
 #include "cache/cache_writer.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 #include "cache/cache_database.h"
 #include "cache/cache_test_support.h"
+#include "cache/fault_vfs.h"
 #include "cache/in_child.h"
 #include "support/temp_dir.h"
 
@@ -51,10 +52,9 @@ int64_t FoundOf(CacheDatabase& cache, uint64_t first, uint64_t count) {
   return found;
 }
 
-uintmax_t LogSize(const TempDir& dir) {
-  std::error_code missing;
-  const uintmax_t size = fs::file_size(dir / "cache.sqlite-wal", missing);
-  return missing ? 0 : size;
+// Whether a file named after the cache file with `suffix` is there.
+bool Beside(const TempDir& dir, const char* suffix) {
+  return fs::exists(dir.Path() + "/cache.sqlite" + suffix);
 }
 
 std::string IntegrityOf(const TempDir& dir) {
@@ -63,53 +63,65 @@ std::string IntegrityOf(const TempDir& dir) {
   return result;
 }
 
-// A run does not wait at its end for its log to be copied into the file:
-// the next run finds the entries all the same, copies them across beside
-// its own work, and when it has nothing to write cuts the log to nothing.
-TEST(CacheLog, NextRunUsesWhatARunLeftInTheLog) {
+// Run after run adding entries: the journal is gone after each, no log and
+// no shared index are ever made, and every entry is kept.
+TEST(CacheJournal, RunsLeaveOnlyTheFile) {
+  TempDir dir;
+  constexpr int kRuns = 4;
+  for (int run = 0; run < kRuns; ++run) {
+    CacheDatabase cache(dir.Path(), FixedClock());
+    Record(cache, 1 + static_cast<uint64_t>(run) * kRunEntries, kRunEntries);
+    ASSERT_TRUE(cache.Commit()) << cache.Problem();
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+      EXPECT_FALSE(Beside(dir, suffix)) << suffix << " after run " << run + 1;
+    }
+  }
+  CacheDatabase cache(dir.Path(), FixedClock());
+  EXPECT_EQ(FoundOf(cache, 1, kRuns * kRunEntries), static_cast<int64_t>(kRuns * kRunEntries));
+  EXPECT_EQ(IntegrityOf(dir), "ok");
+}
+
+// A cache an earlier version left in write-ahead mode, its last run still in
+// the log: taken out of it on opening, with nothing lost.
+TEST(CacheJournal, AFileLeftInWriteAheadModeIsTakenOutOfIt) {
   TempDir dir;
   {
     CacheDatabase cache(dir.Path(), FixedClock());
     Record(cache, 1, kRunEntries);
     ASSERT_TRUE(cache.Commit()) << cache.Problem();
   }
-  EXPECT_GT(LogSize(dir), 100'000u) << "the run's transaction stays in the log";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "cache.sqlite").c_str(), &db), SQLITE_OK);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA journal_mode=WAL; DELETE FROM stamp WHERE inode=1;"
+                         " DELETE FROM content WHERE size=1;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_TRUE(Beside(dir, "-wal"));
   {
     CacheDatabase cache(dir.Path(), FixedClock());
-    EXPECT_EQ(FoundOf(cache, 1, kRunEntries), static_cast<int64_t>(kRunEntries));
-    EXPECT_TRUE(cache.Commit()) << cache.Problem();
+    EXPECT_TRUE(cache.Usable()) << cache.Problem();
     EXPECT_EQ(cache.Problem(), "");
+    EXPECT_EQ(FoundOf(cache, 1, 1), 0) << "what the log held is read";
+    EXPECT_EQ(FoundOf(cache, 2, kRunEntries - 1), static_cast<int64_t>(kRunEntries - 1));
+    Record(cache, 1, 1);
+    EXPECT_TRUE(cache.Commit()) << cache.Problem();
   }
-  EXPECT_EQ(LogSize(dir), 0u) << "copied across, the log is cut";
-  EXPECT_EQ(IntegrityOf(dir), "ok");
+  EXPECT_FALSE(Beside(dir, "-wal"));
+  EXPECT_FALSE(Beside(dir, "-shm"));
+  EXPECT_EQ(RunSql(dir / "cache.sqlite", "PRAGMA journal_mode"), "delete\n");
   CacheDatabase cache(dir.Path(), FixedClock());
   EXPECT_EQ(FoundOf(cache, 1, kRunEntries), static_cast<int64_t>(kRunEntries));
 }
 
-// Run after run adding entries: each run's writer copies the last run's
-// log across, and its own transaction starts the log over, so the log does
-// not grow with the runs.
-TEST(CacheLog, StaysBoundedOverManyRuns) {
-  TempDir dir;
-  constexpr int kRuns = 8;
-  std::vector<uintmax_t> sizes;
-  for (int run = 0; run < kRuns; ++run) {
-    CacheDatabase cache(dir.Path(), FixedClock());
-    Record(cache, 1 + static_cast<uint64_t>(run) * kRunEntries, kRunEntries);
-    ASSERT_TRUE(cache.Commit()) << cache.Problem();
-    sizes.push_back(LogSize(dir));
-  }
-  for (int run = 1; run < kRuns; ++run) {
-    EXPECT_LT(sizes[static_cast<size_t>(run)], 2 * sizes[0]) << "after run " << run + 1;
-  }
-  CacheDatabase cache(dir.Path(), FixedClock());
-  EXPECT_EQ(FoundOf(cache, 1, kRuns * kRunEntries), static_cast<int64_t>(kRuns * kRunEntries));
-}
-
-// While one instance reads files (its entries staged, not yet written),
-// another one commits at once: staging takes no lock on the file. Then the
-// first commits too, and both runs' entries are kept.
-TEST(CacheLog, AnotherInstanceCommitsWhileOneIsStillReading) {
+// While one instance reads (its entries staged, not yet written), another
+// one's commit waits no longer than its timeout and gives up, saying so;
+// the first then commits, and nothing found is wrong. Two instances share
+// the file through its locks; the one that reads holds off the other's
+// writing (the price of keeping no shared memory).
+TEST(CacheJournal, AnotherInstanceWaitsForAReaderOnlyUntilItsTimeout) {
   TempDir dir;
   CacheSettings impatient = FixedClock();
   impatient.busyTimeout = std::chrono::milliseconds(200);
@@ -128,56 +140,64 @@ TEST(CacheLog, AnotherInstanceCommitsWhileOneIsStillReading) {
   {
     CacheDatabase cache(dir.Path(), impatient);
     Record(cache, 100'000, kRunEntries);
-    EXPECT_TRUE(cache.Commit()) << cache.Problem();
+    EXPECT_FALSE(cache.Commit());
+    EXPECT_NE(cache.Problem().find("is in use by another program"), std::string::npos)
+        << cache.Problem();
   }
   EXPECT_EQ(reading.Finish(), "written");
   CacheDatabase cache(dir.Path(), FixedClock());
   EXPECT_EQ(FoundOf(cache, 1, kRunEntries), static_cast<int64_t>(kRunEntries));
-  EXPECT_EQ(FoundOf(cache, 100'000, kRunEntries), static_cast<int64_t>(kRunEntries));
+  EXPECT_EQ(FoundOf(cache, 100'000, kRunEntries), 0);
 }
 
 // A run that ends without closing the cache (killed, or the system going
-// down): the cache stays usable, what earlier runs wrote stays, and the
-// interrupted run's entries are there in full or not at all.
-TEST(CacheLog, InterruptedRunLeavesAUsableCache) {
+// down in the middle of writing the file): the cache stays usable, what
+// earlier runs wrote stays, and the interrupted run's entries are there in
+// full or not at all.
+TEST(CacheJournal, InterruptedRunLeavesAUsableCache) {
+  enum class When { Reading, AfterCommit, WritingTheFile };
   struct Case {
-    const char* when;
-    bool commits;          // the interrupted run's transaction went in
-    int64_t logCutAtHalf;  // the log is then cut to half its length
+    const char* what;
+    When when;
   };
   const std::vector<Case> cases = {
-      {"killed while reading files", false, 0},
-      {"killed after its commit, before closing", true, 0},
-      {"power lost while the log was written", true, 1},
+      {"killed while reading files", When::Reading},
+      {"killed after its commit, before closing", When::AfterCommit},
+      {"killed half-way through writing the file", When::WritingTheFile},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.when);
+    SCOPED_TRACE(c.what);
     TempDir dir;
     {
-      // The earlier run, copied across by a run that wrote nothing.
       CacheDatabase cache(dir.Path(), FixedClock());
       Record(cache, 1, kRunEntries);
       ASSERT_TRUE(cache.Commit()) << cache.Problem();
     }
-    {
-      CacheDatabase cache(dir.Path(), FixedClock());
-      ASSERT_TRUE(cache.Commit()) << cache.Problem();
-    }
-    ASSERT_EQ(LogSize(dir), 0u);
     const std::optional<std::string> died = testing::RunInChild([&] {
-      CacheDatabase cache(dir.Path(), FixedClock());
+      testing::FaultVfs vfs;
+      CacheSettings settings = FixedClock();
+      settings.vfs = vfs.Name();
+      // The journal is written and synced before the file's first page.
+      if (c.when == When::WritingTheFile) {
+        vfs.Before(
+            testing::FaultVfs::Call::Write, 3, [] { raise(SIGKILL); },
+            testing::FaultVfs::kMainFile);
+      }
+      CacheDatabase cache(dir.Path(), settings);
       Record(cache, 100'000, kRunEntries);
-      if (c.commits && !cache.Commit()) return cache.Problem();
+      if (c.when != When::Reading && !cache.Commit()) return cache.Problem();
+      if (c.when == When::WritingTheFile) return std::string("not killed while writing");
       raise(SIGKILL);
       return std::string("not killed");
     });
     EXPECT_FALSE(died) << *died;
-    if (c.logCutAtHalf != 0) fs::resize_file(dir / "cache.sqlite-wal", LogSize(dir) / 2);
+    EXPECT_EQ(Beside(dir, "-journal"), c.when == When::WritingTheFile)
+        << "a journal is left only by a commit cut short";
     CacheDatabase cache(dir.Path(), FixedClock());
     EXPECT_TRUE(cache.Usable()) << cache.Problem();
     EXPECT_EQ(FoundOf(cache, 1, kRunEntries), static_cast<int64_t>(kRunEntries));
     const int64_t interrupted = FoundOf(cache, 100'000, kRunEntries);
-    if (c.commits && c.logCutAtHalf == 0) {
+    if (c.when == When::AfterCommit) {
       EXPECT_EQ(interrupted, static_cast<int64_t>(kRunEntries));
     } else {
       EXPECT_EQ(interrupted, 0) << "a transaction is kept whole or not at all";
