@@ -126,10 +126,12 @@ void CacheDatabase::Open(const std::string& folder) {
       return;
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, static_cast<int>(settings_.busyTimeout.count()));
+    waiting_.AttachTo(db_, true);
     if (Setup() && Prepare()) {
       usable_ = true;
       holdsFileDigests_ = AnyStamp();
+    }
+    if (usable_) {
       today_ = Today();
       if (sqlite3_db_readonly(db_, "main") == 1) {
         FailWith("the cache " + path_ + " is read-only: nothing is recorded");
@@ -140,7 +142,7 @@ void CacheDatabase::Open(const std::string& folder) {
       return;
     }
     Close();
-    if (busy_ && std::chrono::steady_clock::now() < giveUpAt) {
+    if (busy_ && std::chrono::steady_clock::now() < giveUpAt && !waiting_.StopWaiting()) {
       busy_ = false;
       problem_ = problemBefore;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -262,10 +264,11 @@ bool CacheDatabase::Prepare() {
 bool CacheDatabase::AnyStamp() {
   int rc;
   Statement query(db_, "SELECT EXISTS (SELECT 1 FROM stamp)", rc);
-  if (rc == SQLITE_OK && sqlite3_step(query.get()) == SQLITE_ROW)
+  if (rc == SQLITE_OK && (rc = sqlite3_step(query.get())) == SQLITE_ROW)
     return sqlite3_column_int(query.get(), 0) != 0;
-  // Not known: the files are asked one by one, as always.
-  return true;
+  // The file could not be read: it is not used.
+  Fail(rc, "reading");
+  return false;
 }
 
 void CacheDatabase::Close() {

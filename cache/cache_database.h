@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cache/busy_wait.h"
 #include "cache/cache_settings.h"
 #include "cache/cache_writer.h"
 #include "cache/content_facts.h"
@@ -209,6 +210,8 @@ class CacheDatabase {
   std::vector<FileId> TakeMetStamps();
 
   CacheSettings settings_;
+  // The command's connection's waits for other instances.
+  BusyWait waiting_{settings_};
   std::string path_;
   mutable std::mutex mutex_;
   sqlite3* db_ = nullptr;

@@ -17,6 +17,9 @@ namespace {
 constexpr size_t kBatchRows = 128;
 
 // The day old entries were last dropped (-1: never) into `prunedOn`.
+// Dropping them scans both tables, so it is done at most once a day; a run
+// that has nothing else to write need not take the write lock on the day's
+// later runs.
 int QueryPrunedDay(sqlite3* db, int64_t& prunedOn) {
   sqlite3_stmt* query = nullptr;
   int rc = sqlite3_prepare_v2(db, "SELECT value FROM main.state WHERE name='pruned'", -1, &query,
@@ -180,13 +183,15 @@ bool CacheWriter::Step(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   // Opened on the first pass: the command goes on meanwhile.
   if (db_ == nullptr && failure_.Written()) {
-    if (const int rc = Open(); rc != SQLITE_OK) {
+    int rc = Open();
+    // The day of the last pruning is read before anything is written: a
+    // file that cannot be read now is not written this run either.
+    if (rc == SQLITE_OK) rc = QueryPrunedDay(db_, prunedOn_);
+    if (rc != SQLITE_OK) {
       failure_.code = rc;
       failure_.during = "opening";
       failure_.systemError = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
       Close();
-    } else {
-      ReadPrunedDay();
     }
   }
   if (!stopping && failure_.Written()) {
@@ -213,7 +218,7 @@ int CacheWriter::Open() {
                            settings_.vfs != nullptr ? settings_.vfs : CacheVfsName());
   if (rc != SQLITE_OK) return rc;
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, static_cast<int>(settings_.busyTimeout.count()));
+  waiting_.AttachTo(db_, false);
   // A commit may be lost with the system, the file may not be damaged by
   // that: the journal is synced before the file is written.
   std::string pragmas =
@@ -236,13 +241,6 @@ int CacheWriter::Open() {
     }
   }
   return rc;
-}
-
-void CacheWriter::ReadPrunedDay() {
-  // Dropping old entries scans both tables, so it is done at most once a
-  // day; a run that has nothing else to write need not take the write lock
-  // on the day's later runs.
-  if (QueryPrunedDay(db_, prunedOn_) != SQLITE_OK) prunedOn_ = -1;
 }
 
 int CacheWriter::Stage(Batch& batch) {

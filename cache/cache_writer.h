@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "cache/busy_wait.h"
 #include "cache/cache_schema.h"
 #include "cache/cache_settings.h"
 
@@ -58,7 +59,6 @@ class CacheWriter {
   // One pass of the thread's work; false once it is to end.
   bool Step(std::unique_lock<std::mutex>& lock);
   int Open();
-  void ReadPrunedDay();
   int Stage(Batch& batch);
   int EmptyStaging();
   WriteOutcome Write(const std::vector<DigestBytes>& metContents,
@@ -69,6 +69,7 @@ class CacheWriter {
   const std::string path_;
   const CacheSettings settings_;
   const int64_t today_;
+  BusyWait waiting_{settings_};
 
   // Shared with the thread, under mutex_.
   std::mutex mutex_;

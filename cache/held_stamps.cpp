@@ -185,12 +185,13 @@ bool CacheDatabase::ReadOnOwnConnection(uint64_t device, StampRange& range,
   // once written is as good.
   sqlite3* db = nullptr;
   sqlite3_stmt* query = nullptr;
+  BusyWait waiting(settings_);
   bool read = sqlite3_open_v2(path_.c_str(), &db,
                               SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                               Vfs()) == SQLITE_OK &&
               sqlite3_prepare_v2(db, kStampRangeQuery, -1, &query, nullptr) == SQLITE_OK;
   if (read) {
-    sqlite3_busy_timeout(db, static_cast<int>(settings_.busyTimeout.count()));
+    waiting.AttachTo(db, true);
     ReadStampRange(query, device, range, total);
     read = range.rc == SQLITE_DONE || range.rc == SQLITE_ROW;
   }

@@ -9,6 +9,16 @@
 
 namespace morvalin {
 
+namespace {
+
+int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
 struct CommandCache::State {
   State(const std::string& folder, CacheSettings settings)
       : database(folder, std::move(settings)), reading(database) {}
@@ -18,10 +28,19 @@ struct CommandCache::State {
   bool closed = false;
 };
 
-CommandCache::CommandCache(const DigestSettings& settings, const std::string& folder, Env& env) {
+CommandCache::CommandCache(const DigestSettings& settings, const std::string& folder, Env& env,
+                           const CommandMonitor* monitor)
+    : monitor_(monitor) {
   if (!settings.cacheFolder) return;
   CacheSettings cache;
   cache.now = settings.cacheClock;
+  cache.vfs = settings.cacheVfs;
+  if (settings.cacheBusyTimeout) cache.busyTimeout = *settings.cacheBusyTimeout;
+  cache.stopRequested = [this] { return monitor_ != nullptr && monitor_->CancelRequested(); };
+  cache.stopWaiting = [this] {
+    return (monitor_ != nullptr && monitor_->CancelRequested()) ||
+           SteadyNs() >= giveUpWaitingAt_.load(std::memory_order_relaxed);
+  };
   std::optional<uint64_t> device;
   if (FileId id; env.GetFolderId(folder, id) == 0) device = id.device;
   auto open = [this, at = *settings.cacheFolder, cache = std::move(cache), device]() mutable {
@@ -29,6 +48,8 @@ CommandCache::CommandCache(const DigestSettings& settings, const std::string& fo
       state_ = std::make_unique<State>(at, std::move(cache));
       // Many stamps take a while to read; the first lookup needs them.
       if (device) state_->database.PreloadStampsOf(*device);
+      // Waits during the run (rare: a device met late) may take their time.
+      giveUpWaitingAt_ = INT64_MAX;
     } catch (...) {
       openingError_ = std::current_exception();
     }
@@ -41,8 +62,15 @@ CommandCache::CommandCache(const DigestSettings& settings, const std::string& fo
   }
 }
 
+void CommandCache::CommandWaits() {
+  giveUpWaitingAt_ = SteadyNs() + std::chrono::nanoseconds(kGrace).count();
+}
+
 CommandCache::State* CommandCache::Opened() {
-  if (opening_.joinable()) opening_.join();
+  if (opening_.joinable()) {
+    CommandWaits();
+    opening_.join();
+  }
   if (openingError_) std::rethrow_exception(std::exchange(openingError_, nullptr));
   return state_.get();
 }
@@ -51,6 +79,7 @@ CommandCache::~CommandCache() {
   try {
     Opened();
     Commit();
+    CommandWaits();
     if (state_ && !state_->closed) state_->database.FinishCommitAndClose();
   } catch (...) {
     // Only an accelerator: nothing of it may stop the command or hide its
@@ -93,6 +122,7 @@ void CommandCache::TellProblem(FrontEnd& ui) {
   if (!Opened()) return;
   if (!state_->closed) {
     state_->closed = true;
+    CommandWaits();
     state_->database.FinishCommitAndClose();
   }
   const std::string problem = state_->database.Problem();

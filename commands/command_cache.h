@@ -3,6 +3,9 @@
 // none (and in the Windows program) every file is read in full.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -12,6 +15,7 @@
 #include "commands/front_end.h"
 #include "platform/env.h"
 #include "scan/batch/read_shortcuts.h"
+#include "scan/command_monitor.h"
 #include "store/hash_list.h"
 
 namespace morvalin {
@@ -23,8 +27,14 @@ class CommandCache {
  public:
   // Opens the cache, and reads what it knows of the files on the file
   // system of `folder` (the folder searched), on a thread of its own: the
-  // command searches meanwhile. Every call below waits for it first.
-  CommandCache(const DigestSettings& settings, const std::string& folder, Env& env);
+  // command searches meanwhile. Every call below waits for it first. Where
+  // another instance holds the file, the cache waits while the command has
+  // other work, and from the moment the command waits for it (the opening
+  // not done, or the last commit) kGrace more at most, then goes on
+  // without. A cancel on `monitor` ends every wait for a lock and every
+  // read of the cache.
+  CommandCache(const DigestSettings& settings, const std::string& folder, Env& env,
+               const CommandMonitor* monitor = nullptr);
   // Writes what was learnt when Finish was not reached (an error or a
   // stop): what was read is true all the same.
   ~CommandCache();
@@ -52,6 +62,15 @@ class CommandCache {
   // Waits for the opening.
   State* Opened();
 
+  // Long enough for another instance's commit, far shorter than a run.
+  static constexpr std::chrono::milliseconds kGrace{100};
+
+  // From now on the cache waits for no lock past kGrace.
+  void CommandWaits();
+
+  const CommandMonitor* const monitor_;
+  // When a wait for another instance is given up (steady clock, ns).
+  std::atomic<int64_t> giveUpWaitingAt_{INT64_MAX};
   std::unique_ptr<State> state_;
   std::thread opening_;
   std::exception_ptr openingError_;

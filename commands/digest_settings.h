@@ -2,6 +2,7 @@
 // command line's options, a test's setting), the defaults for the window.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,6 +26,10 @@ struct DigestSettings {
   std::optional<std::string> cacheFolder;
   // The cache's wall clock in nanoseconds since 1970; nothing: the system's.
   std::function<int64_t()> cacheClock;
+  // For tests: the SQLite VFS of the cache's files (nullptr: the cache's
+  // own) and how long it waits for another instance (nothing: its default).
+  const char* cacheVfs = nullptr;
+  std::optional<std::chrono::milliseconds> cacheBusyTimeout;
 };
 
 // The settings of a user's run: the user's cache folder on, the rest chosen

@@ -119,7 +119,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
 
   CommandShortfalls shortfalls;
   // Opened while the search runs.
-  CommandCache cache(digest, chosenFolder, env);
+  CommandCache cache(digest, chosenFolder, env, &monitor);
   const TStringList files = SearchTextures(ui, chosenFolder, shortfalls, env);
   // The search comes first: a missing hash list is reported after it, before
   // any file is read.

@@ -45,7 +45,7 @@ void MakeNewHashList(FrontEnd& ui, const std::string& chosenFolder, const std::s
   env.CheckCanReplace(hashListPath);
 
   CommandShortfalls shortfalls;
-  CommandCache cache(digest, chosenFolder, env);
+  CommandCache cache(digest, chosenFolder, env, &monitor);
   std::vector<HashList::Digest> found;
   {
     const TStringList files = SearchTextures(ui, chosenFolder, shortfalls, env);

@@ -6,12 +6,15 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "cache/cache_database.h"
 #include "cache/cache_test_support.h"
+#include "cache/fault_vfs.h"
 #include "cache/in_child.h"
 #include "support/as_nobody.h"
 #include "support/temp_dir.h"
@@ -332,6 +335,32 @@ TEST(CacheFaults, LinkInPlaceOfTheFileIsNotFollowed) {
   }
   EXPECT_EQ(testing::ReadWholeFile(elsewhere), "the user's own file\n");
   EXPECT_TRUE(fs::is_symlink(folder + "/cache.sqlite"));
+}
+
+// A stop asked for while another connection holds the file ends the wait
+// for it at once, however long the cache would wait.
+TEST(CacheFaults, AStopEndsTheWaitForALock) {
+  TempDir dir;
+  FillCache(dir.Path(), 10);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "cache.sqlite").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  testing::FaultVfs vfs;
+  std::atomic<bool> stop{false};
+  CacheSettings settings = FixedClock();
+  settings.vfs = vfs.Name();
+  settings.busyTimeout = std::chrono::minutes(10);
+  settings.stopWaiting = [&stop] { return stop.load(); };
+  // The stop comes as the cache first asks for the lock.
+  vfs.Before(testing::FaultVfs::Call::Lock, 1, [&stop] { stop = true; });
+  const auto start = std::chrono::steady_clock::now();
+  CacheDatabase cache(dir.Path(), settings);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(5));
+  EXPECT_TRUE(vfs.Met());
+  EXPECT_FALSE(cache.Usable());
+  EXPECT_TRUE(Contains(cache.Problem(), "is in use by another program")) << cache.Problem();
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
 }
 
 // A cache folder that cannot be made.

@@ -34,9 +34,12 @@ class FaultVfs : public VfsLayer {
   void Fail(Call call, int nth, int code, int kinds = kAnyFile, bool lasting = false) {
     Arm(call, nth, kinds, lasting, [code](Action&) { return code; });
   }
-  // The `nth` read of `kinds` delivers only its first half, the rest zeros,
-  // as SQLite's contract for a short read asks.
+  // The `nth` read of a whole page (4096 bytes or more) of `kinds` delivers
+  // only its first half, the rest zeros, as SQLite's contract for a short
+  // read asks. (A short read of the header is how SQLite learns that a
+  // file is new or has changed: no fault.)
   void ShortRead(int nth, int kinds = kMainFile) {
+    minAmount_ = 4096;
     Arm(Call::Read, nth, kinds, false, [](Action& a) {
       const int half = a.amount / 2;
       const int rc = a.Forward(half);
@@ -130,7 +133,9 @@ class FaultVfs : public VfsLayer {
     const int kind = KindOf(file);
     if (kind < 0) return a.Forward(a.amount);
     ++counts_[Index(call)][kind];
-    if (!act_ || call != call_ || (kinds_ & KindBit(kind)) == 0) return a.Forward(a.amount);
+    if (!act_ || call != call_ || (kinds_ & KindBit(kind)) == 0 || a.amount < minAmount_) {
+      return a.Forward(a.amount);
+    }
     int countOfKinds = 0;
     {
       std::lock_guard lock(armMutex_);
@@ -147,6 +152,7 @@ class FaultVfs : public VfsLayer {
   int nth_ = 0;
   int kinds_ = 0;
   bool lasting_ = false;
+  int minAmount_ = 0;
   std::function<int(Action&)> act_;
   std::mutex armMutex_;
   int armedCount_ = 0;
