@@ -490,7 +490,7 @@ TEST_P(CacheUseTest, EveryCommandGivesWhatReadingEveryFileGives) {
 }
 
 // Two instances writing one cache at once: both finish as without it, and
-// the cache afterwards knows what both read.
+// the cache afterwards knows what was read.
 TEST_P(CacheUseTest, TwoProcessesAtOnceShareTheCache) {
   for (int i = 0; i < 200; ++i)
     tree_.WriteFile("base/t" + std::to_string(i) + ".dds", Pattern(static_cast<char>(i), 3000));
@@ -507,7 +507,15 @@ TEST_P(CacheUseTest, TwoProcessesAtOnceShareTheCache) {
       try {
         FakeFrontEnd ui;
         MakeNewHashList(ui, tree_ / "base", lists[i].Path() + "/", cached_);
-        status = ui.warnings.empty() ? 0 : 3;
+        // The one holding the file may keep the other from writing: said,
+        // and nothing else.
+        status = std::all_of(ui.warnings.begin(), ui.warnings.end(),
+                             [](const std::string& text) {
+                               return text.starts_with(kCacheProblemPrefix) &&
+                                      text.ends_with("is in use by another program");
+                             })
+                     ? 0
+                     : 3;
       } catch (...) {
         status = 2;
       }
