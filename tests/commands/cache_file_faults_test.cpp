@@ -164,7 +164,10 @@ TEST_F(CacheFileFaultsTest, EachFailureGivesWhatReadingEveryFileGives) {
        [](FaultVfs& vfs, const std::string&) {
          vfs.Fail(Call::Read, 4, SQLITE_IOERR_READ, FaultVfs::kMainFile, true);
        }},
-      {"a read comes back short", [](FaultVfs& vfs, const std::string&) { vfs.ShortRead(3); }},
+      // The first page read, made before any other thread of the cache
+      // reads: later ones race with the stamp readers' own connections,
+      // whose failures are made good by reading again.
+      {"a read comes back short", [](FaultVfs& vfs, const std::string&) { vfs.ShortRead(1); }},
       {"the disk is full when the journal is written",
        [](FaultVfs& vfs, const std::string&) {
          vfs.Fail(Call::Write, 1, SQLITE_FULL, FaultVfs::kJournal, true);
