@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "cli/arguments.h"
 #include "cli/progress_line.h"
@@ -26,8 +28,12 @@
 namespace morvalin::cli {
 namespace {
 
-// Notices and the status text become lines on standard output, progress a
-// line on standard error.
+// Notices, counts and the status text become lines on standard output,
+// warnings lines on standard error, progress a line on standard error. The
+// closing lines come in one order, whatever order the command gives them
+// in: the notice, then what was found, then the warnings; the front end
+// then adds where the list was written. Each message is one line, left for
+// the terminal to wrap.
 class CommandLineFrontEnd : public FrontEnd {
  public:
   explicit CommandLineFrontEnd(bool showProgress) : showProgress_(showProgress) {}
@@ -39,7 +45,14 @@ class CommandLineFrontEnd : public FrontEnd {
   }
   void ShowNotice(const std::string& text) override {
     progress_.Stop();
-    std::cout << text << std::endl;
+    std::cout << text << "\n";
+    ShowFound();
+  }
+  // What was held back for after the notice.
+  void ShowFound() {
+    for (const std::string& line : found_) std::cout << line << "\n";
+    found_.clear();
+    std::cout.flush();
   }
   void ShowWarning(const std::string& text) override {
     progress_.Stop();
@@ -54,16 +67,16 @@ class CommandLineFrontEnd : public FrontEnd {
     std::cout.flush();
     std::cerr << kProgramName << ": " << text << std::endl;
   }
-  void SetStatusText(const std::string& text) override {
-    progress_.Stop();
-    std::cout << text << std::endl;
-  }
+  // The status text is the count of the new list: shown with the counts.
+  void SetStatusText(const std::string& text) override { found_.push_back(text); }
+  void ShowCounts(const std::string& text) override { found_.push_back(text); }
   bool Warned() const { return warned_; }
 
  private:
   bool showProgress_;
   ProgressLine progress_;
   bool warned_ = false;
+  std::vector<std::string> found_;
 };
 
 // A folder that exists but cannot be reached says why, not that it is not
@@ -124,7 +137,8 @@ int Run(const Arguments& args) {
     case Command::Version:
       break;
   }
-  // After the notice, where the file it names now is.
+  // After the notice and the warnings, where the file it names now is.
+  ui.ShowFound();
   std::cout << "Written to " << listsFolder
             << (args.command == Command::MakeHashList ? kHashListFileName : kReportFileName)
             << std::endl;

@@ -7,6 +7,7 @@
 
 #include "commands/command_cache.h"
 #include "commands/command_steps.h"
+#include "commands/hash_list_source.h"
 #include "commands/recycle_bin.h"
 #include "commands/shortfalls.h"
 #include "commands/texts.h"
@@ -34,8 +35,9 @@ struct ChosenFolder {
 // nothing else; size and modification time must still be those read.
 std::optional<std::string> ReasonToKeep(Env& env, const std::string& chosenFolder,
                                         const std::string& path, const FileDigest& read,
-                                        const ChosenFolder& folder, bool anotherNameTrashed,
-                                        FileIdentity& expected) {
+                                        const ChosenFolder& folder,
+                                        const std::optional<std::string>& original,
+                                        bool anotherNameTrashed, FileIdentity& expected) {
   if (read.changedWhileRead) return kChangedWhileReadReason;
   // Only bytes read in this run may send a file to the trash; the cache's
   // own rule already reads such files, this keeps any slip of it harmless.
@@ -60,6 +62,7 @@ std::optional<std::string> ReasonToKeep(Env& env, const std::string& chosenFolde
     case Placement::Unknown:
       return error;
   }
+  if (original) return original;
   const std::optional<FileIdentity> now = env.IdentifyPath(path, error);
   if (!now) return error;
   expected = read.identity;
@@ -114,17 +117,36 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
   monitor.Reset();
   monitor.ThrowIfCancelled();
 
+  // A missing hash list is reported before the search, which may be long.
+  HashList hashes;
+  hashes.LoadFromFile(listsFolder + kHashListFileName, env);
+
   ChosenFolder chosen;
   if (mode == ScanMode::Move) chosen.identity = env.IdentifyPath(chosenFolder, chosen.error);
+  // The textures the list was made from are never moved: decided by the
+  // record beside the list and the folders as this run finds them. A test
+  // run only counts them, so a damaged record does not hold it up.
+  OriginalsGuard originals;
+  if (mode == ScanMode::Move) {
+    originals = GuardOriginals(listsFolder, env);
+  } else {
+    try {
+      originals = GuardOriginals(listsFolder, env);
+    } catch (const Exception&) {
+    }
+  }
+  if (mode == ScanMode::Move && originals.Active() && chosen.identity) {
+    std::string error;
+    const bool same = originals.IsOneOf(*chosen.identity);
+    if (same || originals.Place(env, chosenFolder, error) == Placement::Inside)
+      throw Exception(OriginalsFolderRefusedText(chosenFolder, originals.Folder(), same));
+  }
 
   CommandShortfalls shortfalls;
+  if (originals.Active()) shortfalls.originalsFolder = originals.Folder();
   // Opened while the search runs.
   CommandCache cache(digest, chosenFolder, env, &monitor);
   const TStringList files = SearchTextures(ui, chosenFolder, shortfalls, env);
-  // The search comes first: a missing hash list is reported after it, before
-  // any file is read.
-  HashList hashes;
-  hashes.LoadFromFile(listsFolder + kHashListFileName, env);
   // Before any file is read or moved: a report that cannot be saved is
   // reported now, not after the work. The save checks again.
   const std::string reportPath = listsFolder + kReportFileName;
@@ -135,6 +157,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
   monitor.SetReadingNote(cache.WhyReadingEverything());
 
   TStringList duplicates;
+  uint64_t duplicateBytes = 0;
   int64_t moved = 0;
   // Files sent to the trash, by device and inode: a link or a loop may lead
   // to one of them again under another name.
@@ -150,6 +173,7 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
         if (read.PassedOver() || !hashes.Contains(read.digest)) continue;
         const std::string& path = files[i];
         ++shortfalls.duplicates;
+        duplicateBytes += read.identity.size;
         if (HoldsLineBreak(path)) {
           // It would forge lines of the report, and is never moved either.
           shortfalls.leftOutOfReport.AddInReportOrder(path, kLineBreakReason);
@@ -159,10 +183,25 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
           continue;
         }
         duplicates.Add(path);
-        if (mode != ScanMode::Move) continue;
-        // A file that stays is still listed: the report lists duplicates.
         // The checks look at the very name the trash will be given.
         const std::string fullPath = FullPathName(path);
+        std::optional<std::string> original;
+        if (originals.Active()) {
+          std::string error;
+          switch (originals.Place(env, fullPath, error)) {
+            case Placement::Inside:
+              ++shortfalls.originals;
+              original = kOriginalReason;
+              break;
+            case Placement::Unknown:
+              original = std::move(error);
+              break;
+            case Placement::Outside:
+              break;
+          }
+        }
+        if (mode != ScanMode::Move) continue;
+        // A file that stays is still listed: the report lists duplicates.
         const FileId file = read.identity;
         // Gone already: trashed under another name. Where the system cannot
         // tell, the checks below give its reason.
@@ -181,8 +220,8 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
           }
         }
         FileIdentity expected;
-        std::optional<std::string> keep =
-            ReasonToKeep(env, chosenFolder, fullPath, read, chosen, anotherNameTrashed, expected);
+        std::optional<std::string> keep = ReasonToKeep(env, chosenFolder, fullPath, read, chosen,
+                                                       original, anotherNameTrashed, expected);
         if (!keep) {
           // The trash walks down from the chosen folder to the file by the
           // names the search found, so it is handed both as they were.
@@ -212,6 +251,8 @@ void ScanForDuplicates(FrontEnd& ui, const std::string& chosenFolder,
     if (moved > 0) e.AddNote(NoteOfStoppedMove(duplicates, reportPath, env, moved, saving));
     throw;
   }
+  ui.ShowCounts(ScanCountsText(files.Count(), shortfalls.duplicates, duplicateBytes,
+                               mode == ScanMode::Move, moved, shortfalls.stayedInPlace.count));
   ShowNoticeAndShortfalls(ui, kReportDoneNotice, shortfalls);
   cache.TellProblem(ui);
 }

@@ -23,6 +23,10 @@ class FrontEnd {
   // notice and any warning. Nothing of the command's result depends on it,
   // so by default it is a warning like any other.
   virtual void ShowCacheProblem(const std::string& text) { ShowWarning(text); }
+  // What the command found, in numbers ("3 textures searched, 1 duplicate
+  // (4 bytes)"), given before its notice, for a front end that shows it
+  // after the notice. The windows keep to their notices.
+  virtual void ShowCounts(const std::string& /*text*/) {}
   // Replaces the status text of the main window.
   virtual void SetStatusText(const std::string& text) = 0;
 

@@ -31,7 +31,8 @@ void AddLine(std::string& text, const std::string& line) {
 }  // namespace
 
 std::string CommandShortfalls::WarningText() const {
-  std::string text;
+  std::string text = previousListTrashed;
+  if (originals > 0) AddLine(text, OriginalsFoundText(originals, duplicates, originalsFolder));
   const std::string ofDuplicates = " of " + Counted(duplicates, "duplicate", "duplicates");
   if (!stayedInPlace.Empty()) {
     std::string line = std::to_string(stayedInPlace.count) + ofDuplicates + " stayed in place" +

@@ -44,6 +44,13 @@ struct CommandShortfalls {
   // Duplicates moved past a shared trash that failed its checks (to a trash
   // of the user's own on that disk): its administrator should hear of it.
   Shortfall pastSharedTrash{};
+  // A new list without a record took the place of one that had some, which
+  // went to the trash: what the warning says of it.
+  std::string previousListTrashed = {};
+  // Duplicates inside the folder the hash list was made from, and that
+  // folder.
+  int64_t originals = 0;
+  std::string originalsFolder = {};
 
   // The warning, or nothing when nothing fell short.
   std::string WarningText() const;

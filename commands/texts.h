@@ -22,6 +22,8 @@ inline constexpr const char* kSelectDirectoryTitle = "Select Directory";
 inline constexpr const char* kChangedWhileReadReason = "it changed while it was read";
 inline constexpr const char* kLineBreakReason = "name holds a line break";
 inline constexpr const char* kNotReadInFullReason = "it was not read in full in this run";
+inline constexpr const char* kOriginalReason =
+    "it is one of the textures the hash list was made from";
 
 // What a move run that stopped part-way had already done: "1 file had
 // already gone to the trash" ("recycle bin" on Windows).
@@ -41,6 +43,37 @@ std::string WithLineBreaksShown(const std::string& path);
 // folder stays: "it is reached through the folder link LINK, which leads to
 // TARGET".
 std::string ReachedThroughLinkReason(const std::string& link, const std::string& target);
+
+// A new hash list without a record took the place of one that had some:
+// "No texture was found below "FOLDER"; the previous HashList.db, with 3
+// records, was moved to the trash, from where it can be restored."
+std::string PreviousListTrashedText(const std::string& folder, int64_t records);
+// Where the trash would not take it (`why`), it is copied beside the new
+// one, to HashList.db.previous.
+inline constexpr const char* kPreviousListSuffix = ".previous";
+std::string PreviousListCopiedText(const std::string& folder, int64_t records,
+                                   const std::string& copy, const std::string& why);
+// Why such a previous list was kept instead, and no new list written.
+std::string PreviousListKeptText(const std::string& folder, int64_t records,
+                                 const std::string& why);
+
+// Why a move run over the folder a hash list was made from, or a folder
+// inside it, moves nothing: every texture there is an original.
+std::string OriginalsFolderRefusedText(const std::string& chosenFolder,
+                                       const std::string& sourceFolder, bool same);
+// How many of the duplicates a run found are originals.
+std::string OriginalsFoundText(int64_t originals, int64_t duplicates,
+                               const std::string& sourceFolder);
+
+// What a command found: "3 textures searched, 2 distinct contents";
+// "3 textures searched, 2 duplicates (4 bytes)", in a move run followed by
+// ", 1 moved to the trash, 1 stayed in place".
+std::string HashListCountsText(int64_t searched, int64_t records);
+std::string ScanCountsText(int64_t searched, int64_t duplicates, uint64_t bytes, bool moveRun,
+                           int64_t moved, int64_t stayed);
+
+// The sizes the command line's counts give: "512 bytes", "1.5 KiB", "12.0 MiB".
+std::string ByteSizeText(uint64_t bytes);
 
 // Decimal text of a 32-bit integer: digits, a leading "-" when negative, no
 // grouping, no padding.

@@ -79,19 +79,29 @@ TEST_P(CliWorkersTest, MakeHashListThenTestRunThenMoveDups) {
 
   Result made = Run("make-hash-list " + Quoted(tree_ / "base") + DataDir() + Jobs());
   EXPECT_EQ(made.status, 0) << made.err;
-  EXPECT_EQ(made.out, "Current hash list: 2 records\nDone! HashList.db was created\n" +
-                          WrittenTo("HashList.db"));
+  EXPECT_EQ(made.out,
+            "Done! HashList.db was created\nCurrent hash list: 2 records\n"
+            "3 textures searched, 2 distinct contents\n" +
+                WrittenTo("HashList.db"));
   EXPECT_EQ(ReadWholeFile(data_ / "HashList.db"),
             "0cc175b9c0f1b6a831c399e269772661\r\n900150983cd24fb0d6963f7d28e17f72\r\n");
 
   Result tested = Run("test-run " + Quoted(tree_ / "mods/") + DataDir() + Jobs());
   EXPECT_EQ(tested.status, 0) << tested.err;
-  EXPECT_EQ(tested.out, "Done! DeleteTextures.txt was created\n" + WrittenTo("DeleteTextures.txt"));
+  EXPECT_EQ(tested.out,
+            "Done! DeleteTextures.txt was created\n"
+            "2 textures searched, 1 duplicate (3 bytes)\n" +
+                WrittenTo("DeleteTextures.txt"));
   EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"), (tree_ / "mods/x/Copy.DDS") + "\r\n");
   EXPECT_TRUE(fs::exists(tree_ / "mods/x/Copy.DDS"));
 
   Result moved = Run("--quiet move-dups " + Quoted(tree_ / "mods") + DataDir() + Jobs());
   EXPECT_EQ(moved.status, 0) << moved.err;
+  EXPECT_EQ(moved.out,
+            "Done! DeleteTextures.txt was created\n"
+            "2 textures searched, 1 duplicate (3 bytes), 1 moved to the trash, 0 stayed "
+            "in place\n" +
+                WrittenTo("DeleteTextures.txt"));
   EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"), (tree_ / "mods/x/Copy.DDS") + "\r\n");
   EXPECT_FALSE(fs::exists(tree_ / "mods/x/Copy.DDS"));
   EXPECT_TRUE(fs::exists(testing::TrashFolder() + "/files/Copy.DDS"));
@@ -111,8 +121,14 @@ TEST_F(CliTest, MoveDupsLeavesTheReferenceTreeWholeThroughALinkAndExitsWithThree
 
   Result moved = Run("--quiet move-dups " + Quoted(tree_ / "mods") + DataDir());
   EXPECT_EQ(moved.status, 3) << moved.err;
-  EXPECT_EQ(moved.out, "Done! DeleteTextures.txt was created\n" + WrittenTo("DeleteTextures.txt"));
-  EXPECT_EQ(moved.err, "morvalin-cli: 2 of 3 duplicates stayed in place; the first, \"" +
+  EXPECT_EQ(moved.out,
+            "Done! DeleteTextures.txt was created\n3 textures searched, 3 duplicates (7 "
+            "bytes), 1 moved to the trash, 2 stayed in place\n" +
+                WrittenTo("DeleteTextures.txt"));
+  EXPECT_EQ(moved.err, "morvalin-cli: 2 of 3 duplicates lie inside \"" + (tree_ / "base") +
+                           "\", the folder HashList.db was made from: they are originals, which "
+                           "a move run keeps.\n"
+                           "2 of 3 duplicates stayed in place; the first, \"" +
                            (tree_ / "mods/basegame/a.dds") +
                            "\": it is reached through the folder link " +
                            (tree_ / "mods/basegame") + ", which leads to " + (tree_ / "base") +
@@ -129,6 +145,37 @@ TEST_F(CliTest, MoveDupsLeavesTheReferenceTreeWholeThroughALinkAndExitsWithThree
   Result again = Run("--quiet move-dups " + Quoted(tree_ / "mods") + DataDir());
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.err, "");
+}
+
+// In a terminal 40 columns wide, standard output and error on it both:
+// the notice, what was found, the warnings, then where the list is, each
+// message one line however long (the terminal wraps, not the program).
+TEST_F(CliTest, ClosingLinesComeInOrderUnwrappedInANarrowTerminal) {
+  if (testing::RunShellCommand("command -v script >/dev/null") != 0)
+    GTEST_SKIP() << "no script(1) to give the program a terminal";
+  tree_.WriteFile("base/a.dds", "abc");
+  tree_.WriteFile("base/sub/b.dds", "a");
+  tree_.WriteFile("mods/copy.dds", "abc");
+  ASSERT_EQ(Run("make-hash-list " + Quoted(tree_ / "base") + DataDir()).status, 0);
+  const std::string inner = "stty cols 40; " + Quoted(MORVALIN_CLI_PATH) + " --quiet move-dups " +
+                            Quoted(tree_.Path()) + DataDir();
+  Result moved = RunShell("script -qec " + Quoted(inner) + " /dev/null");
+  EXPECT_EQ(moved.status, 3) << moved.err;
+  std::string out = moved.out;
+  for (size_t at = 0; (at = out.find('\r', at)) != std::string::npos;) out.erase(at, 1);
+  EXPECT_EQ(out,
+            "Done! DeleteTextures.txt was created\n"
+            "3 textures searched, 3 duplicates (7 bytes), 1 moved to the trash, 2 stayed in "
+            "place\n"
+            "morvalin-cli: 2 of 3 duplicates lie inside \"" +
+                (tree_ / "base") +
+                "\", the folder HashList.db was made from: they are originals, which a "
+                "move run keeps.\n"
+                "2 of 3 duplicates stayed in place; the first, \"" +
+                (tree_ / "base/a.dds") +
+                "\": it is one of the textures the hash list was made from. "
+                "DeleteTextures.txt lists all duplicates.\n" +
+                WrittenTo("DeleteTextures.txt"));
 }
 
 // The ways a trash refuses, by their place in the table below.
@@ -210,7 +257,9 @@ TEST_P(CliRefusingTrashTest, ATrashThatRefusesLeavesTheFilesAndExitsWithThree) {
     Result moved = RunShell(program + " --quiet move-dups " + Quoted(folder) + DataDir());
     EXPECT_EQ(moved.status, 3) << moved.err;
     EXPECT_EQ(moved.out,
-              "Done! DeleteTextures.txt was created\n" + WrittenTo("DeleteTextures.txt"));
+              "Done! DeleteTextures.txt was created\n1 texture searched, 1 duplicate "
+              "(3 bytes), 0 moved to the trash, 1 stayed in place\n" +
+                  WrittenTo("DeleteTextures.txt"));
     const std::string start =
         "morvalin-cli: 1 of 1 duplicate stayed in place; the first, \"" + texture + "\": ";
     EXPECT_EQ(moved.err.rfind(start, 0), 0u) << moved.err;
@@ -267,7 +316,10 @@ TEST_F(CliTest, FoldersThatCannotBeListedAreToldWithStatusThree) {
   // Nobody has no cache folder, which would be said too.
   Result tested = RunShell(cli + " test-run " + Quoted(tree_ / "mods") + DataDir() + " --no-cache");
   EXPECT_EQ(tested.status, 3) << tested.err;
-  EXPECT_EQ(tested.out, "Done! DeleteTextures.txt was created\n" + WrittenTo("DeleteTextures.txt"));
+  EXPECT_EQ(tested.out,
+            "Done! DeleteTextures.txt was created\n"
+            "1 texture searched, 1 duplicate (3 bytes)\n" +
+                WrittenTo("DeleteTextures.txt"));
   EXPECT_EQ(tested.err, "morvalin-cli: 1 folder was passed over; the first, \"" +
                             (tree_ / "mods/locked") + "\": Permission denied.\n");
   EXPECT_EQ(ReadWholeFile(data_ / "DeleteTextures.txt"), (tree_ / "mods/a.dds") + "\r\n");
@@ -277,11 +329,21 @@ TEST_F(CliTest, FoldersThatCannotBeListedAreToldWithStatusThree) {
   Result made =
       RunShell(cli + " make-hash-list " + Quoted(tree_ / "mods") + DataDir() + " --no-cache");
   EXPECT_EQ(made.status, 3) << made.err;
-  EXPECT_EQ(made.out, "Current hash list: 0 records\nDone! HashList.db was created\n" +
-                          WrittenTo("HashList.db"));
-  EXPECT_EQ(made.err,
-            "morvalin-cli: 1 folder was passed over; the first, \"" + (tree_ / "mods") +
-                "\": Permission denied. HashList.db now holds 0 records; it held 2 before.\n");
+  EXPECT_EQ(made.out,
+            "Done! HashList.db was created\nCurrent hash list: 0 records\n"
+            "0 textures searched, 0 distinct contents\n" +
+                WrittenTo("HashList.db"));
+  // Nobody has no trash: the previous list is kept beside the new one.
+  const std::string previous = data_ / "HashList.db.previous";
+  const std::string kept = "morvalin-cli: No texture was found below \"" + (tree_ / "mods") +
+                           "\"; the previous HashList.db, with 2 records, is kept as \"" +
+                           previous + "\" (the trash did not take it: ";
+  EXPECT_EQ(made.err.substr(0, kept.size()), kept);
+  const std::string passedOver = ").\n1 folder was passed over; the first, \"" + (tree_ / "mods") +
+                                 "\": Permission denied. HashList.db now holds 0 records; it "
+                                 "held 2 before.\n";
+  EXPECT_TRUE(made.err.ends_with(passedOver)) << made.err;
+  EXPECT_EQ(ReadWholeFile(previous), list);
   fs::permissions(tree_ / "mods/locked", fs::perms::owner_all);
 }
 
@@ -294,8 +356,10 @@ TEST_F(CliTest, ChosenFolderOfAnyLengthOrUnreachableSaysWhy) {
 
   Result made = Run("make-hash-list " + Quoted(deep) + DataDir());
   EXPECT_EQ(made.status, 0) << made.err;
-  EXPECT_EQ(made.out, "Current hash list: 1 records\nDone! HashList.db was created\n" +
-                          WrittenTo("HashList.db"));
+  EXPECT_EQ(made.out,
+            "Done! HashList.db was created\nCurrent hash list: 1 records\n"
+            "1 texture searched, 1 distinct content\n" +
+                WrittenTo("HashList.db"));
   EXPECT_EQ(ReadWholeFile(data_ / "HashList.db"), "0cc175b9c0f1b6a831c399e269772661\r\n");
 
   const std::string tooLong = tree_ / std::string(300, 'x');
@@ -389,7 +453,9 @@ TEST_F(CliTest, EveryErrorStartsWithTheProgramsNameAndExitsWithOne) {
          }
          return cli + "make-hash-list " + Quoted(tree_.Path()) + " --data-dir " + Quoted(full);
        },
-       "Stream write error in file \"" + full + "/HashList.db\". No space left on device."},
+       // The record of the folder is written first, so that no list is
+       // ever left without the guard of the folder it was made from.
+       "Stream write error in file \"" + full + "/HashList.source\". No space left on device."},
   };
   std::string unarranged;
   for (const auto& c : cases) {

@@ -21,6 +21,7 @@
 #include "command_fixture.h"
 #include "commands/command_cache.h"
 #include "commands/duplicate_scan.h"
+#include "commands/hash_list_source.h"
 #include "commands/make_hash_list.h"
 #include "platform/real_location.h"
 #include "scan/batch/read_shortcuts.h"
@@ -60,6 +61,9 @@ class ReadCountingEnv final : public EnvWrapper {
   ReadCountingEnv() : EnvWrapper(Env::Default()) {}
 
   std::unique_ptr<ReadableFile> NewReadableFile(const std::string& path) override {
+    // The record of the hash list's folder is read on every run, cache or
+    // not: it is no file the cache could spare.
+    if (path.ends_with(kHashListSourceFileName)) return EnvWrapper::NewReadableFile(path);
     return std::make_unique<Counted>(EnvWrapper::NewReadableFile(path), path, *this);
   }
 

@@ -18,6 +18,7 @@ using testing::FakeFrontEnd;
 using testing::kMd5OfA;
 using testing::kMd5OfAbc;
 using testing::kMd5OfDigest;
+using testing::ReadWholeFile;
 
 // What digesting decides (each digest, the first file that fails) is tried
 // in every way of digesting, the rest in two.
@@ -154,6 +155,71 @@ TEST_P(MakeHashListTest, FoldersPassedOverAreToldAfterTheNotice) {
     EXPECT_EQ(ui.warnings, std::vector<std::string>{c.warning}) << c.what;
     EXPECT_EQ(ui.warningAfterNotices, std::vector<size_t>{1}) << c.what;
   }
+}
+
+// A tree without textures gives an empty list, but a list that held
+// records is never lost to it: it goes to the trash before the new one is
+// put in place, or, where the trash will not take it, is copied beside it;
+// where neither can be done, nothing is replaced. The warning says which.
+TEST_P(MakeHashListTest, AnEmptyNewListKeepsThePreviousOneRecoverable) {
+  const std::string previous = std::string(kMd5OfA) + "\r\n" + kMd5OfAbc + "\r\n";
+  class Refusing final : public EnvWrapper {
+   public:
+    Refusing() : EnvWrapper(Env::Default()) {}
+    TrashResult MoveToTrash(const TrashRequest&) override { return {false, "no trash here"}; }
+    std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override {
+      if (refuseCopy && path.ends_with(".previous")) throw EFCreateError(path, "Disk full");
+      return EnvWrapper::NewWritableFile(path);
+    }
+    bool refuseCopy = false;
+  } refusing;
+  const std::string trashed = "No texture was found below \"" + tree_.Path() +
+                              "\"; the previous HashList.db, with 2 records, was moved to the "
+                              "trash, from where it can be restored.";
+  const std::string copied = "No texture was found below \"" + tree_.Path() +
+                             "\"; the previous HashList.db, with 2 records, is kept as \"" +
+                             HashListPath() +
+                             ".previous\" (the trash did not take it: no trash here).";
+  for (const bool trashRefuses : {false, true}) {
+    SCOPED_TRACE(trashRefuses ? "the trash refuses" : "the trash takes it");
+    data_.WriteFile("HashList.db", previous);
+    FakeFrontEnd ui;
+    MakeNewHashList(ui, tree_.Path(), ListsFolder(), digest_,
+                    trashRefuses ? static_cast<Env&>(refusing) : Env::Default());
+    EXPECT_EQ(HashListText(), "");
+    EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"Current hash list: 0 records"});
+    EXPECT_EQ(ui.notices, std::vector<std::string>{"Done! HashList.db was created"});
+    EXPECT_EQ(ui.warnings, std::vector<std::string>{trashRefuses ? copied : trashed});
+    EXPECT_EQ(ui.warningAfterNotices, std::vector<size_t>{1});
+    if (trashRefuses) {
+      EXPECT_EQ(ReadWholeFile(HashListPath() + ".previous"), previous);
+    } else {
+      EXPECT_TRUE(InTrash(HashListPath()));
+    }
+  }
+
+  // An empty list replacing an empty one has nothing to keep.
+  FakeFrontEnd again;
+  MakeNewHashList(again, tree_.Path(), ListsFolder(), digest_, refusing);
+  EXPECT_TRUE(again.warnings.empty());
+
+  data_.WriteFile("HashList.db", previous);
+  refusing.refuseCopy = true;
+  FakeFrontEnd stopped;
+  try {
+    MakeNewHashList(stopped, tree_.Path(), ListsFolder(), digest_, refusing);
+    FAIL() << "the previous list was replaced with nowhere to keep it";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("HashList.db was kept as it was, with 2 records: no "
+                                          "texture was found below \"" +
+                                              tree_.Path() + "\"",
+                                          0),
+              0u)
+        << e.what();
+  }
+  EXPECT_EQ(HashListText(), previous);
+  EXPECT_TRUE(stopped.notices.empty());
+  EXPECT_TRUE(stopped.statusTexts.empty());
 }
 
 MORVALIN_FOR_EACH_DIGEST_SETTING(MakeHashListDigestingTest);

@@ -8,8 +8,10 @@
 
 #include "commands/duplicate_scan.h"
 #include "commands/make_hash_list.h"
+#include "commands/texts.h"
 #include "platform/code_page.h"
 #include "platform/env.h"
+#include "platform/errors.h"
 #include "platform/wide_text.h"
 #include "support/fake_front_end.h"
 #include "support/temp_dir.h"
@@ -69,6 +71,27 @@ TEST_F(Win32Commands, HashListThenTestRunThenMove) {
   EXPECT_FALSE(Exists(tree_ / "copy.dds"));
   EXPECT_TRUE(Exists(tree_ / "other.dds"));
   EXPECT_EQ(ReadWholeFile(testing::TrashFolder() + "\\files\\" + kOutsideName), "a");
+}
+
+// A tree without textures never loses the list it replaces: the previous
+// one goes to the recycle bin first. And the textures a list was made from
+// are never moved by a run over their folder.
+TEST_F(Win32Commands, AnEmptyListKeepsThePreviousOneAndTheOriginalsStay) {
+  FakeFrontEnd maker;
+  MakeNewHashList(maker, source_.Path(), ListsFolder());
+  const std::string list = ReadWholeFile(ListsFolder() + "HashList.db");
+
+  FakeFrontEnd refused;
+  EXPECT_THROW(ScanForDuplicates(refused, source_.Path(), ListsFolder(), ScanMode::Move),
+               Exception);
+  EXPECT_TRUE(Exists(source_ / "one.dds"));
+
+  TempDir empty;
+  FakeFrontEnd again;
+  MakeNewHashList(again, empty.Path(), ListsFolder());
+  EXPECT_EQ(ReadWholeFile(ListsFolder() + "HashList.db"), "");
+  EXPECT_EQ(again.warnings, std::vector<std::string>{PreviousListTrashedText(empty.Path(), 2)});
+  EXPECT_EQ(ReadWholeFile(testing::TrashFolder() + "\\files\\HashList.db"), list);
 }
 
 // A bin that refuses: the file stays, is listed and is counted with the
