@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   // program itself reads no other arguments.
   std::optional<QApplication> application;
   {
-    const morvalin::app::PlatformStartGuard guard;
+    const morvalin::app::PlatformStartGuard guard(argc, argv);
     application.emplace(argc, argv);
   }
   morvalin::app::PrepareApplication();

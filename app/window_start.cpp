@@ -29,6 +29,23 @@ bool Set(const char* name) {
 std::vector<std::string> qtSaid;
 QtMessageHandler previousHandler = nullptr;
 
+// The platform chosen for the window, when one was: QT_QPA_PLATFORM or
+// -platform; set by the guard.
+std::string chosenPlatform;
+
+// Which display could not be opened, in the user's words: its name, and
+// where that name came from.
+std::string DisplayThatFailed() {
+  if (!chosenPlatform.empty())
+    return "the window system \"" + chosenPlatform + "\" cannot be started";
+  if (Set("DISPLAY"))
+    return std::string("the display \"") + std::getenv("DISPLAY") + "\" (DISPLAY) cannot be opened";
+  if (Set("WAYLAND_DISPLAY"))
+    return std::string("the Wayland display \"") + std::getenv("WAYLAND_DISPLAY") +
+           "\" (WAYLAND_DISPLAY) cannot be opened";
+  return "none could be opened";
+}
+
 void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type != QtFatalMsg) {
     std::string line = message.trimmed().toStdString();
@@ -36,10 +53,11 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     qtSaid.push_back(line);
     return;
   }
+  // One line in the program's words; what Qt said on the way (a plugin
+  // "found" yet not loaded, advice to reinstall) names no cause a user can
+  // act on.
   std::fflush(stdout);
-  std::string text = "morvalin: the window needs a display, and none could be opened";
-  for (std::size_t i = 0; i < qtSaid.size(); ++i) text += (i == 0 ? " (" : "; ") + qtSaid[i];
-  if (!qtSaid.empty()) text += ")";
+  const std::string text = "morvalin: the window needs a display, and " + DisplayThatFailed();
   std::fprintf(stderr, "%s.\n", text.c_str());
   std::fflush(stderr);
   (void)context;
@@ -77,8 +95,13 @@ bool DisplayNamed(int argc, char** argv) {
   return false;
 }
 
-PlatformStartGuard::PlatformStartGuard() {
+PlatformStartGuard::PlatformStartGuard(int argc, char** argv) {
   qtSaid.clear();
+  chosenPlatform = Set("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+      chosenPlatform = argv[i + 1];
+  }
   previousHandler = qInstallMessageHandler(OnQtMessage);
 }
 

@@ -16,11 +16,12 @@ std::optional<int> AnswerInformationRequest(int argc, char** argv);
 bool DisplayNamed(int argc, char** argv);
 
 // While it lives, a platform plugin that cannot start (Qt would abort) ends
-// the program with status 1 and one plain line saying a display is needed,
-// followed by what Qt found wrong.
+// the program with status 1 and one plain line saying which display could
+// not be opened (or which platform, chosen by QT_QPA_PLATFORM or
+// -platform, could not start).
 class PlatformStartGuard {
  public:
-  PlatformStartGuard();
+  PlatformStartGuard(int argc, char** argv);
   ~PlatformStartGuard();
   PlatformStartGuard(const PlatformStartGuard&) = delete;
   PlatformStartGuard& operator=(const PlatformStartGuard&) = delete;

@@ -19,7 +19,7 @@ def build_cli():
                    stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", "--preset", "release", "--target", "morvalin-cli"],
                    cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
-    return ROOT / "build/release/cli/morvalin-cli"
+    return ROOT / "build/release/bin/morvalin-cli"
 
 
 def find_textures(root):

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/child_process.h"
@@ -35,19 +36,26 @@ TEST(WindowStart, WithoutADisplaySaysOneIsNeededAndExitsWithOne) {
   const struct {
     const char* what;
     const char* environment;
+    std::string line;  // after "morvalin: the window needs a display, and "
   } cases[] = {
-      {"no display named", ""},
-      {"an X display that is not there", "DISPLAY=:65123"},
-      {"only a Wayland display, which the X platform cannot use", "WAYLAND_DISPLAY=none-here"},
-      {"a platform plugin that does not exist", "QT_QPA_PLATFORM=no-such-platform"},
+      {"no display named", "", ""},
+      {"an X display that is not there", "DISPLAY=:65123",
+       "the display \":65123\" (DISPLAY) cannot be opened.\n"},
+      {"only a Wayland display, which the X platform cannot use", "WAYLAND_DISPLAY=none-here",
+       "the Wayland display \"none-here\" (WAYLAND_DISPLAY) cannot be opened.\n"},
+      {"a platform plugin that does not exist", "QT_QPA_PLATFORM=no-such-platform",
+       "the window system \"no-such-platform\" cannot be started.\n"},
   };
+  const std::string start = "morvalin: the window needs a display, and ";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const Outcome started = Start(c.environment);
     EXPECT_EQ(started.status, 1) << started.err;
-    EXPECT_EQ(started.err.rfind("morvalin: the window needs a display, and ", 0), 0u)
-        << started.err;
-    EXPECT_EQ(started.err.find("Reinstalling"), std::string::npos) << started.err;
+    EXPECT_EQ(started.err.rfind(start, 0), 0u) << started.err;
+    // One line, naming the display, in the program's words only.
+    if (!c.line.empty()) {
+      EXPECT_EQ(started.err, start + c.line);
+    }
     EXPECT_EQ(started.out, "");
   }
 }
@@ -84,6 +92,31 @@ TEST(WindowStart, TheRunScriptSaysADisplayIsNeededBeforeItBuilds) {
       << ReadWholeFile(err);
   EXPECT_EQ(ReadWholeFile(called), "")
       << "nothing is set up or built for a window that cannot open";
+}
+
+// With a display, scripts/run builds both programs, into the one folder
+// where they share their lists; the tools are stand-ins again, and the
+// packages count as installed.
+TEST(WindowStart, TheRunScriptBuildsBothProgramsIntoOneFolder) {
+  TempDir tools;
+  const std::string called = tools / "called";
+  for (const char* tool : {"cmake", "sudo", "apt-get"}) {
+    tools.WriteFile(tool, "#!/bin/sh\necho " + std::string(tool) + " \"$@\" >>'" + called + "'\n");
+    ASSERT_EQ(RunShellCommand("chmod +x '" + (tools / tool) + "'"), 0);
+  }
+  tools.WriteFile("dpkg-query", "#!/bin/sh\nprintf 'install ok installed'\n");
+  ASSERT_EQ(RunShellCommand("chmod +x '" + (tools / "dpkg-query") + "'"), 0);
+  const std::string path = tools.Path() + ":/usr/bin:/bin";
+  RunShellCommand("env -u WAYLAND_DISPLAY DISPLAY=:65123 PATH='" + path +
+                  "' '" MORVALIN_SOURCE_DIR "/scripts/run' >/dev/null 2>&1");
+  EXPECT_NE(ReadWholeFile(called).find("cmake --build --preset release --target morvalin "
+                                       "morvalin-cli\n"),
+            std::string::npos)
+      << ReadWholeFile(called);
+
+  // This build's programs lie side by side as well.
+  const std::string window = MORVALIN_WINDOW_PATH;
+  EXPECT_TRUE(std::filesystem::exists(window.substr(0, window.rfind('/')) + "/morvalin-cli"));
 }
 
 }  // namespace
