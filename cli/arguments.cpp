@@ -4,75 +4,54 @@
 
 namespace morvalin::cli {
 
+// Short, for a terminal; the manual page (drawn from this text and
+// packaging/morvalin-cli.h2m) says the rest: where the lists live, the
+// disk kinds, the cache.
 const char* const kUsage =
-    "Usage: morvalin-cli COMMAND FOLDER [--data-dir DIR] [--jobs N] [--disk KIND]\n"
-    "                    [--no-cache] [--quiet]\n"
+    "Usage: morvalin-cli COMMAND FOLDER [OPTION]...\n"
     "  or:  morvalin-cli --help | --version\n"
-    "\n"
     "Finds duplicate DDS textures by content.\n"
     "\n"
     "Commands:\n"
-    "  make-hash-list FOLDER  digest every *.dds file below FOLDER and save the\n"
-    "                         distinct digests as HashList.db\n"
-    "  test-run FOLDER        write the sorted paths of every *.dds file below FOLDER\n"
-    "                         whose digest is in HashList.db to DeleteTextures.txt\n"
-    "  move-dups FOLDER       as test-run, and move each of those files to the trash\n"
-    "\n"
-    "Options:\n"
-    "  --data-dir DIR         folder of HashList.db and DeleteTextures.txt\n"
-    "                         (default: the folder of this program; on Linux,\n"
-    "                         for an installed copy, under /usr or /opt or in\n"
-    "                         a folder a package owns, whoever runs it, and\n"
-    "                         for any copy that may not write its folder:\n"
-    "                         $XDG_DATA_HOME/morvalin, by default\n"
-    "                         ~/.local/share/morvalin)\n"
-    "  --jobs N               digest with N threads (default: one per core, and\n"
-    "                         one fewer beside the reader of --disk hdd)\n"
-    "  --disk hdd|ssd|auto    the kind of disk FOLDER lies on, for when the system\n"
-    "                         cannot tell (USB enclosures, LVM, network and FUSE\n"
-    "                         file systems): hdd reads one file after another in\n"
-    "                         long runs, ssd many files at once; auto (the\n"
-    "                         default) asks the system and reads as for hdd when\n"
-    "                         it does not know, and as for ssd when the files\n"
-    "                         are in memory already or the disk answered the\n"
-    "                         reads of their first 4 KiB without seeking\n"
-    "  --no-cache             read every file in full and keep nothing in the cache\n"
-    "  --quiet                show no progress\n"
-    "  --help                 show this text\n"
-    "  --version              show the version\n"
+    "  make-hash-list FOLDER  save the digest of every *.dds file below FOLDER\n"
+    "                         in HashList.db\n"
+    "  test-run FOLDER        list the *.dds files below FOLDER whose digest is in\n"
+    "                         HashList.db in DeleteTextures.txt\n"
+    "  move-dups FOLDER       as test-run, and move those files to the trash, but\n"
+    "                         never the files the hash list was made from\n"
     "\n"
     "Exit status:\n"
     "  0    done\n"
     "  1    an error stopped the command (its message is on standard error)\n"
     "  2    the command line is malformed\n"
-    "  3    done, but some files stayed where they were or folders were passed\n"
-    "       over; standard error says how many and why\n"
+    "  3    done, but some files stayed where they were or are the list's\n"
+    "       originals, folders were passed over, or the previous list was kept\n"
+    "       aside; standard error says what and why\n"
     "  130  stopped by Ctrl+C\n"
     "\n"
     "Cache:\n"
 #ifdef _WIN32
-    "  What a run learns of the files it reads is kept in %LOCALAPPDATA%\\Morvalin:\n"
-    "  the digest of each file by its volume, file ID, size and times, and the\n"
-    "  size and first bytes of each content. A\n"
+    "  What a run learns of the files it reads is kept in %LOCALAPPDATA%\\Morvalin;\n"
+    "  it only saves reading. To remove it: rmdir /s \"%LOCALAPPDATA%\\Morvalin\"\n"
 #else
     "  What a run learns of the files it reads is kept in $XDG_CACHE_HOME/morvalin\n"
-    "  (by default ~/.cache/morvalin): the digest of each file by its device,\n"
-    "  inode, size and times, and the size and first bytes of each content. A\n"
+    "  (~/.cache/morvalin); it only saves reading. To remove it: rm -r that folder\n"
 #endif
-    "  later run then takes the digest of an unchanged file without reading it,\n"
-    "  and a test run or move-dups reads only the files whose size and first\n"
-    "  bytes some content of HashList.db has. The cache only ever saves reading:\n"
-    "  it never changes a hash list, a report, what is moved or the exit status,\n"
-    "  and no file goes to the trash on a digest from the cache. Digests are kept\n"
-#ifdef _WIN32
-    "  by identity only on NTFS and ReFS volumes of fixed drives. A cache that\n"
-    "  cannot be used is said on standard error and every file is read. To\n"
-    "  remove it: rmdir /s \"%LOCALAPPDATA%\\Morvalin\"\n";
-#else
-    "  by identity only on local file systems with exact times (ext4, XFS,\n"
-    "  Btrfs, F2FS, tmpfs, ZFS). A cache that cannot be used is said on standard\n"
-    "  error and every file is read. To remove it: rm -r ~/.cache/morvalin\n";
-#endif
+    "\n"
+    "Options:\n"
+    "      --data-dir DIR     keep HashList.db and DeleteTextures.txt in DIR\n"
+    "      --jobs N           digest with N threads, 1 to 64\n"
+    "      --disk KIND        hdd, ssd or auto: how FOLDER's disk is read\n"
+    "      --no-cache         read every file in full and keep nothing\n"
+    "  -q, --quiet            show no progress\n"
+    "  -h, --help             show this help\n"
+    "  -V, --version          show the version\n"
+    "\n"
+    "Examples:\n"
+    "  morvalin-cli make-hash-list ~/Games/Base/Textures\n"
+    "                         make the hash list of a game's own textures\n"
+    "  morvalin-cli move-dups ~/Games/Mods\n"
+    "                         move the copies of them among the mods to the trash\n";
 
 std::string UsageErrorText(const std::string& reason) {
   return std::string(kProgramName) + ": " + reason + "\nTry '" + kProgramName + " --help'.\n";
@@ -127,7 +106,7 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
       parsed.command = Command::Help;
       return parsed;
     }
-    if (arg == "--version") {
+    if (arg == "--version" || arg == "-V") {
       parsed.command = Command::Version;
       return parsed;
     }

@@ -119,4 +119,35 @@ TEST(WindowStart, TheRunScriptBuildsBothProgramsIntoOneFolder) {
   EXPECT_TRUE(std::filesystem::exists(window.substr(0, window.rfind('/')) + "/morvalin-cli"));
 }
 
+// scripts/package builds with as many jobs as CMAKE_BUILD_PARALLEL_LEVEL
+// says, and one per core without it. Run from a copy of the scripts, with
+// the tools as stand-ins, so that no package of this tree is touched.
+TEST(WindowStart, ThePackageScriptTakesTheBuildParallelLevel) {
+  TempDir copy;
+  ASSERT_EQ(RunShellCommand("cp -r '" MORVALIN_SOURCE_DIR "/scripts' '" + copy.Path() + "/'"), 0);
+  const std::string called = copy / "called";
+  for (const char* tool : {"cmake", "cpack", "sudo", "apt-get"}) {
+    copy.WriteFile(std::string("tools/") + tool,
+                   "#!/bin/sh\necho " + std::string(tool) + " \"$@\" >>'" + called + "'\n");
+  }
+  copy.WriteFile("tools/dpkg-query", "#!/bin/sh\nprintf 'install ok installed'\n");
+  ASSERT_EQ(RunShellCommand("chmod +x '" + copy.Path() + "'/tools/*"), 0);
+  const std::string path = (copy / "tools") + ":/usr/bin:/bin";
+  const struct {
+    const char* level;
+    std::string jobs;
+  } cases[] = {{"3", "-j 3"},
+               {nullptr, "-j " + std::to_string(std::thread::hardware_concurrency())}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level ? c.level : "unset");
+    std::filesystem::remove(called);
+    RunShellCommand(std::string("env -u CMAKE_BUILD_PARALLEL_LEVEL ") +
+                    (c.level ? std::string("CMAKE_BUILD_PARALLEL_LEVEL=") + c.level + " " : "") +
+                    "PATH='" + path + "' '" + copy.Path() + "/scripts/package' >/dev/null 2>&1");
+    EXPECT_NE(ReadWholeFile(called).find("cmake --build --preset package " + c.jobs + "\n"),
+              std::string::npos)
+        << ReadWholeFile(called);
+  }
+}
+
 }  // namespace

@@ -372,13 +372,35 @@ TEST_F(CliTest, ChosenFolderOfAnyLengthOrUnreachableSaysWhy) {
             0);
 }
 
-TEST_F(CliTest, HelpNamesEveryExitStatus) {
+// Short enough for one screen, every option there, two examples, and a
+// usage that its manual page can take whole into its SYNOPSIS.
+TEST_F(CliTest, HelpIsShortAndNamesEveryOptionExampleAndExitStatus) {
   Result help = Run("--help");
   EXPECT_EQ(help.status, 0);
-  for (const char* line : {"  0    done\n", "  1    an error", "  2    the command line",
-                           "  3    done, but some files", "  130  stopped by Ctrl+C"}) {
-    EXPECT_NE(help.out.find(line), std::string::npos) << line;
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < help.out.size();) {
+    const size_t end = help.out.find('\n', start);
+    lines.push_back(help.out.substr(start, end - start));
+    start = end == std::string::npos ? help.out.size() : end + 1;
   }
+  EXPECT_LE(lines.size(), 40u);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Usage: morvalin-cli COMMAND FOLDER [OPTION]...");
+  EXPECT_EQ(lines[1], "  or:  morvalin-cli --help | --version");
+  EXPECT_NE(lines[2].rfind("  ", 0), 0u) << "the usage goes on: " << lines[2];
+  for (const char* text :
+       {"  0    done\n", "  1    an error", "  2    the command line",
+        "  3    done, but some files", "  130  stopped by Ctrl+C", "make-hash-list FOLDER",
+        "test-run FOLDER", "move-dups FOLDER", "--data-dir DIR", "--jobs N", "--disk KIND",
+        "--no-cache", "-q, --quiet", "-h, --help", "-V, --version",
+        "Examples:\n  morvalin-cli make-hash-list "}) {
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  }
+  EXPECT_NE(help.out.find("\n  morvalin-cli move-dups "), std::string::npos);
+  Result version = Run("-V");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, Run("--version").out);
 }
 
 TEST_F(CliTest, DataLivesBesideTheProgramByDefault) {
