@@ -287,7 +287,7 @@ class ReadAhead {
         const bool prefixOnly = toRead.prefixFirst;
         const size_t request = MakeRoom(fill, expected, prefixOnly ? kPrefixBytes : SIZE_MAX);
         uint8_t* at = pool_.Data() + fill.buffer * bufferBytes_ + fill.at;
-        const ReadTimer timer;
+        const ReadTimer timer(&options_.clock);
         const size_t got = file.Read(at, request);
         // A request for the first bytes alone says nothing of the speed.
         if (!prefixOnly) timer.Done(pace_, request, got);

@@ -13,6 +13,7 @@
 #include "scan/batch/digest_jobs.h"
 #include "scan/batch/files_ahead.h"
 #include "scan/batch/multi_md5.h"
+#include "scan/batch/read_pace.h"
 
 namespace morvalin {
 
@@ -39,6 +40,9 @@ struct ReadAheadOptions {
   std::function<void(const ReadRecord&)> onRead;
   // Called after each hint to the system of what the reader reads next.
   std::function<void(const ReadHint&)> onHint;
+  // Times the reader's requests, which it sizes by the speed it sees (for
+  // tests; empty: the steady clock). Called on the reader's thread.
+  ReadClock clock;
 };
 
 // Digests the files of `jobs` until Take returns false, on threads of its

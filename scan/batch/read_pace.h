@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 
 namespace morvalin {
 
@@ -35,15 +36,25 @@ class ReadPace {
   size_t next_;
 };
 
+// What requests are timed by: the steady clock, unless a test gives its
+// own, so that what it sees does not hang on the machine's speed.
+using ReadClock = std::function<std::chrono::steady_clock::time_point()>;
+
 // Times one request for a ReadPace.
 class ReadTimer {
  public:
-  ReadTimer() : start_(std::chrono::steady_clock::now()) {}
+  // `clock`: null or empty for the steady clock.
+  explicit ReadTimer(const ReadClock* clock = nullptr) : clock_(clock), start_(Now()) {}
   void Done(ReadPace& pace, size_t asked, size_t got) const {
-    pace.Took(asked, got, std::chrono::steady_clock::now() - start_);
+    pace.Took(asked, got, Now() - start_);
   }
 
  private:
+  std::chrono::steady_clock::time_point Now() const {
+    return clock_ != nullptr && *clock_ ? (*clock_)() : std::chrono::steady_clock::now();
+  }
+
+  const ReadClock* const clock_;
   const std::chrono::steady_clock::time_point start_;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -141,6 +142,11 @@ TEST_P(ReadAheadTest, TheReaderTakesFilesOneAfterAnotherInLongRequests) {
     RecordingJobs jobs(paths);
     ReadAheadOptions options = Options(workers, kReadPoolBytes);
     options.onRead = log.Recorder();
+    // Every request takes a millisecond, however loaded the machine: the
+    // requests are sized by the speed the reader sees, and a request that
+    // a busy machine stretched would shorten the next ones.
+    auto now = std::chrono::steady_clock::time_point();
+    options.clock = [&now] { return now += std::chrono::microseconds(500); };
     DigestJobsReadAhead(jobs, options);
     ASSERT_EQ(jobs.Results().size(), messages.size());
     EXPECT_EQ(log.MostFilesAtOnce(), 1u);
