@@ -58,8 +58,10 @@ TEST_F(EnvFaultPlainTest, AHashListWhoseReplacementIsRefusedStaysAsItWas) {
     MakeNewHashList(ui, tree_.Path(), ListsFolder(), digest_, env);
     FAIL() << "a refused replacement was reported as done";
   } catch (const EFCreateError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot create file \"" + HashListPath() + "\". Invalid cross-device link");
+    // The record of the list's folder is put in place first, and is the
+    // first replacement refused.
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + ListsFolder() +
+                                         "HashList.source\". Invalid cross-device link");
   }
   EXPECT_EQ(HashListText(), "old\r\n");
   EXPECT_TRUE(ui.statusTexts.empty());

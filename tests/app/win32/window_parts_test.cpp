@@ -313,8 +313,35 @@ TEST_F(Win32WindowParts, TheStatusLabelIsRepaintedWholeWhenItsTextGrows) {
   }
 }
 
+// Whether the system lists a font family of that name now.
+bool SystemHasFace(const wchar_t* face) {
+  LOGFONTW wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
+  bool found = false;
+  const HDC dc = GetDC(nullptr);
+  EnumFontFamiliesExW(
+      dc, &wanted,
+      [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
+        *reinterpret_cast<bool*>(data) = true;
+        return 0;
+      },
+      reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, dc);
+  return found;
+}
+
+// The window asks for Tahoma at 8 points, and gets it wherever the system
+// has it. Whether a new Wine prefix lists the fonts copied into it yet is
+// the prefix's affair, not the program's: the face is compared with what
+// the system itself lists at that moment, so the test holds either way.
 TEST_F(Win32WindowParts, TheWindowsFaceIsTahoma) {
   const HFONT font = win32app::CreateWindowFont(nullptr);
+  LOGFONTW asked{};
+  ASSERT_EQ(GetObjectW(font, sizeof asked, &asked), static_cast<int>(sizeof asked));
+  EXPECT_EQ(Narrow(asked.lfFaceName), "Tahoma");
+  EXPECT_EQ(asked.lfHeight, -MulDiv(8, win32app::ScreenDpi(nullptr), 72));
+  const bool listed = SystemHasFace(L"Tahoma");
   const HDC dc = GetDC(nullptr);
   const HGDIOBJ previous = SelectObject(dc, font);
   wchar_t face[LF_FACESIZE] = {};
@@ -322,7 +349,9 @@ TEST_F(Win32WindowParts, TheWindowsFaceIsTahoma) {
   SelectObject(dc, previous);
   ReleaseDC(nullptr, dc);
   DeleteObject(font);
-  EXPECT_EQ(Narrow(face), "Tahoma") << "the system has no Tahoma (under Wine: fonts-wine)";
+  EXPECT_EQ(Narrow(face) == "Tahoma", listed)
+      << "face " << Narrow(face) << "; the system " << (listed ? "lists" : "does not list")
+      << " Tahoma (under Wine: fonts-wine)";
 }
 
 LONG_PTR StyleOf(HWND window) { return GetWindowLongPtrW(window, GWL_STYLE); }
