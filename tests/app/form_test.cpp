@@ -212,14 +212,15 @@ TEST_F(FormTest, EnterKeypadEnterAndSpacePressTheFocusedButton) {
   EXPECT_TRUE(dialogs_.chooserStarts.empty());
 }
 
-// The three buttons against one texture tree: Button1 builds the list and
-// updates the label; Button2 only reports; Button3, through the same handler,
-// also moves the duplicate away.
+// The three buttons: Button1 builds the list of one tree and updates the
+// label; Button2 only reports the copy in another; Button3, through the same
+// handler, also moves it away.
 TEST_F(FormTest, ButtonsRunTheirCommandsAndTheScanModeFollowsTheSender) {
+  dir_.WriteFile("base/a.dds", "texture bytes");
   const std::string texture = dir_.WriteFile("tex/a.dds", "texture bytes");
   TForm1 form(ExeName(), dialogs_);
   dialogs_.errors.clear();  // no hash list yet
-  dialogs_.folderToChoose = dir_ / "tex";
+  dialogs_.folderToChoose = dir_ / "base";
   dialogs_.watchedLabel = form.Label1;
 
   form.Button1->click();
@@ -232,6 +233,7 @@ TEST_F(FormTest, ButtonsRunTheirCommandsAndTheScanModeFollowsTheSender) {
   EXPECT_EQ(fs::file_size(dir_ / "HashList.db"), 34u);
 
   dialogs_.notices.clear();
+  dialogs_.folderToChoose = dir_ / "tex";
   form.Button2->click();
   ASSERT_TRUE(dialogs_.errors.empty()) << dialogs_.errors[0];
   EXPECT_EQ(dialogs_.notices, std::vector<std::string>{"Done! DeleteTextures.txt was created"});
