@@ -7,6 +7,7 @@
 // and what it hands out to one thread, must allow that.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -58,6 +59,10 @@ class Env {
   virtual int FindFirst(TDirectorySearch& listing, const std::string& folder,
                         const std::string& mask, uint32_t attrMask, TSearchRec& rec) = 0;
   virtual int FindNext(TDirectorySearch& listing, TSearchRec& rec) = 0;
+  // The clock that times the first reads a disk is judged by; a test gives
+  // one that its own reads move, so the judgement does not rest on how busy
+  // the machine is.
+  virtual std::chrono::steady_clock::time_point Now() { return std::chrono::steady_clock::now(); }
 };
 
 // Passes every call on to another Env; a test overrides the calls it wants
@@ -109,6 +114,7 @@ class EnvWrapper : public Env {
   int FindNext(TDirectorySearch& listing, TSearchRec& rec) override {
     return target_.FindNext(listing, rec);
   }
+  std::chrono::steady_clock::time_point Now() override { return target_.Now(); }
 
  private:
   Env& target_;

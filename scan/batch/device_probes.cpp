@@ -40,11 +40,11 @@ void ProbeFirstReads(const TStringList& files, size_t first, const std::vector<u
         index = next.fetch_add(1, std::memory_order_relaxed);
       if (index >= count) return;
       try {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = env.Now();
         const std::unique_ptr<ReadableFile> file =
             env.NewReadableFile(files[static_cast<int>(index)]);
         file->Read(bytes.data(), bytes.size());
-        probes.Took(std::chrono::steady_clock::now() - start);
+        probes.Took(env.Now() - start);
       } catch (const Exception&) {
         // Its own reading reports it.
       }

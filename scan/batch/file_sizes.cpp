@@ -163,12 +163,12 @@ class SizePass {
     uint8_t prefix[kPrefixBytes];
     size_t got = 0;
     try {
-      const auto start = std::chrono::steady_clock::now();
+      const auto start = env_.Now();
       // Exactly the first bytes: without the hint, the read would bring the
       // system's whole read-ahead of the file.
       file.WillRead(0, static_cast<int64_t>(want));
       for (size_t n = 1; got < want && n > 0; got += n) n = file.Read(prefix + got, want - got);
-      probes_->Took(std::chrono::steady_clock::now() - start);
+      probes_->Took(env_.Now() - start);
     } catch (const Exception&) {
       return;
     }

@@ -408,6 +408,9 @@ TEST(DeviceProbes, ASeekPenaltyIsSeenInTheReadsThatWaitedForTheDevice) {
 // the first files' own) showed it answer as one without seek penalty; the
 // results are those of either order.
 TEST(DigestPipelineOrder, TheProbesOfFirstBytesMayShowADiskThatDoesNotSeek) {
+  // Each read takes `wait` on the clock of the thread that makes it, a clock
+  // that only these reads move: the probes see the device's answer, never how
+  // busy the machine is.
   class SlowDevice final : public EnvWrapper {
    public:
     explicit SlowDevice(std::chrono::microseconds wait) : EnvWrapper(Env::Default()), wait_(wait) {}
@@ -417,7 +420,7 @@ TEST(DigestPipelineOrder, TheProbesOfFirstBytesMayShowADiskThatDoesNotSeek) {
         Waiting(std::unique_ptr<ReadableFile> target, std::chrono::microseconds wait)
             : ReadableFileWrapper(std::move(target)), wait_(wait) {}
         size_t Read(void* buffer, size_t count) override {
-          std::this_thread::sleep_for(wait_);
+          ThreadClock() += wait_;
           return ReadableFileWrapper::Read(buffer, count);
         }
 
@@ -426,8 +429,15 @@ TEST(DigestPipelineOrder, TheProbesOfFirstBytesMayShowADiskThatDoesNotSeek) {
       };
       return std::make_unique<Waiting>(EnvWrapper::NewReadableFile(path), wait_);
     }
+    std::chrono::steady_clock::time_point Now() override {
+      return std::chrono::steady_clock::time_point(ThreadClock());
+    }
 
    private:
+    static std::chrono::steady_clock::duration& ThreadClock() {
+      thread_local std::chrono::steady_clock::duration clock{};
+      return clock;
+    }
     const std::chrono::microseconds wait_;
   };
   TempDir dir;
