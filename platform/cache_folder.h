@@ -1,5 +1,4 @@
-// Where the program keeps what only speeds a later run up, and how far the
-// file system lets a file's stat values stand for its content.
+// Where the program keeps what only speeds a later run up.
 #pragma once
 
 #include <string>
@@ -33,11 +32,5 @@ std::string NonLocalFileSystemOf(const std::string& folder);
 // cache sets a damaged file aside. 0, or the system's error code.
 int RenameCacheFile(const std::string& from, const std::string& to);
 int RemoveCacheFile(const std::string& path);
-
-// True when the device, inode, size, modification and status-change times
-// of the file at `path` say reliably whether its content changed: only on
-// local file systems with stable inode numbers and exact timestamps. Network,
-// FUSE and FAT-like file systems (and every Windows volume) answer false.
-bool StatValuesTellContent(const std::string& path);
 
 }  // namespace morvalin
