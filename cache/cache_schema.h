@@ -10,8 +10,9 @@
 namespace morvalin {
 
 // Raised whenever what a row means changes (2: prefix values are a fast hash
-// of the first bytes); a file of another version is set aside.
-inline constexpr int kSchemaVersion = 2;
+// of the first bytes; 3: a content's size is the length read, where 2 took
+// the size a file reported); a file of another version is set aside.
+inline constexpr int kSchemaVersion = 3;
 // "MRVC": marks the file as ours, so a stranger's database left under our
 // name is set aside rather than written into.
 inline constexpr int kApplicationId = 0x4D525643;

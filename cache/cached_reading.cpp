@@ -31,7 +31,9 @@ ReadShortcuts::Plan CachedReading::BeforeReading(const ReadableFile& file, FileD
     }
     return Plan::ReadInFull;
   }
-  if (!prefilter_ || !prefilter_->Active() || file.Size() < 0) return Plan::ReadInFull;
+  // A size that need not be the length cannot tell a file from a content.
+  if (!prefilter_ || !prefilter_->Active() || file.Size() < 0 || !digests_.SizeIsLength(file))
+    return Plan::ReadInFull;
   if (!prefilter_->SizeMayMatch(static_cast<uint64_t>(file.Size()))) {
     result = PassedOverResult(file, DigestSource::PassedBySize);
     return Plan::Decided;
@@ -52,7 +54,7 @@ bool CachedReading::PrefixMayMatch(uint64_t size, uint64_t prefix) {
 void CachedReading::Learn(const FileDigest& outcome) {
   // Only what was read whole and unchanged is true of the file.
   if (outcome.source != DigestSource::ReadInFull || outcome.changedWhileRead) return;
-  digests_.Record(outcome.identity, outcome.digest, outcome.prefix);
+  digests_.Record(outcome.identity, outcome.digest, outcome.length, outcome.prefix);
 }
 
 }  // namespace morvalin

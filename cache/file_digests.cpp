@@ -15,33 +15,38 @@ const FileDigests::DeviceTrust* FileDigests::Known(uint64_t device) const {
   return nullptr;
 }
 
-bool FileDigests::Trusted(const ReadableFile& file) {
+FileDigests::DeviceTrust FileDigests::TrustOfDevice(const ReadableFile& file) {
   const uint64_t device = file.Identity().device;
-  if (const DeviceTrust* known = Known(device)) return known->trusted;
+  if (const DeviceTrust* known = Known(device)) return *known;
   std::lock_guard lock(mutex_);
-  if (const DeviceTrust* known = Known(device)) return known->trusted;
+  if (const DeviceTrust* known = Known(device)) return *known;
   // Past as many devices as are kept, each file is asked: still right.
-  const bool trusted = trustOf_(file);
+  const DeviceTrust trust{device, trustOf_(file), file.SizeIsLength()};
   const size_t count = knownCount_.load(std::memory_order_relaxed);
   if (count < known_.size()) {
-    known_[count] = {device, trusted};
+    known_[count] = trust;
     knownCount_.store(count + 1, std::memory_order_release);
   }
-  return trusted;
+  return trust;
+}
+
+bool FileDigests::SizeIsLength(const ReadableFile& file) {
+  return TrustOfDevice(file).sizeIsLength;
 }
 
 std::optional<std::string> FileDigests::Find(const ReadableFile& file) {
   // The file system's trust is asked as part of the lookup.
   const CacheDatabase::Lookup lookup(cache_);
-  if (!cache_.Usable() || !Trusted(file)) return std::nullopt;
+  if (!cache_.Usable() || !TrustOfDevice(file).trusted) return std::nullopt;
   return cache_.FindDigest(file.Identity());
 }
 
-void FileDigests::Record(const FileIdentity& file, std::string_view digest,
+void FileDigests::Record(const FileIdentity& file, std::string_view digest, uint64_t length,
                          std::optional<uint64_t> prefix) {
   if (!cache_.Usable()) return;
-  // What a content is stays true wherever it was read.
-  if (prefix) cache_.RecordContent(digest, {file.size, *prefix});
+  // What a content is stays true wherever it was read: its length is what
+  // was read, whatever size the file reported.
+  if (prefix) cache_.RecordContent(digest, {length, *prefix});
   if (const DeviceTrust* known = Known(file.device); known != nullptr && known->trusted) {
     cache_.RecordDigest(file, digest);
   }

@@ -32,11 +32,16 @@ class FileDigests {
   // system can be trusted; nothing otherwise.
   std::optional<std::string> Find(const ReadableFile& file);
 
+  // Whether the size the open `file` reports is the length of its content
+  // (ReadableFile::SizeIsLength), so that a size may tell it from another.
+  bool SizeIsLength(const ReadableFile& file);
+
   // A full read of `file` (its identity as opened) that found it unchanged
-  // from opening to end gave `digest`, and `prefix` as the value of its
-  // first bytes, when known. The digest is kept by identity only on a file
-  // system Find has found trustworthy.
-  void Record(const FileIdentity& file, std::string_view digest, std::optional<uint64_t> prefix);
+  // from opening to end gave `digest` over `length` bytes, and `prefix` as
+  // the value of its first bytes, when known. The digest is kept by
+  // identity only on a file system Find has found trustworthy.
+  void Record(const FileIdentity& file, std::string_view digest, uint64_t length,
+              std::optional<uint64_t> prefix);
 
  private:
   // Asked once per device: one device is one file system. The answers
@@ -44,10 +49,12 @@ class FileDigests {
   struct DeviceTrust {
     uint64_t device = 0;
     bool trusted = false;
+    bool sizeIsLength = false;
   };
   static constexpr size_t kDevicesKept = 16;
 
-  bool Trusted(const ReadableFile& file);
+  // What is known of the file system holding `file`, asked when not yet.
+  DeviceTrust TrustOfDevice(const ReadableFile& file);
   // What was found for `device`; nothing when it was not asked yet.
   const DeviceTrust* Known(uint64_t device) const;
 

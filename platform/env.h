@@ -137,6 +137,7 @@ class ReadableFileWrapper : public ReadableFile {
   const FileIdentity& Identity() const override { return target_->Identity(); }
   bool ChangedWhileRead() const override { return target_->ChangedWhileRead(); }
   bool StatValuesTellContent() const override { return target_->StatValuesTellContent(); }
+  bool SizeIsLength() const override { return target_->SizeIsLength(); }
 
  protected:
   ReadableFile& Target() { return *target_; }

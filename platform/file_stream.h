@@ -57,8 +57,14 @@ class ReadableFile {
   virtual bool ChangedWhileRead() const = 0;
   // Whether the file system holding the open file keeps stat values that
   // say reliably whether a file's content changed (local, stable inode
-  // numbers, exact timestamps), so that a digest kept by them may stand.
+  // numbers, exact timestamps, times that follow writes through a shared
+  // mapping once no page of the file is held dirty), so that a digest kept
+  // by them may stand.
   virtual bool StatValuesTellContent() const = 0;
+  // Whether the size that file system reports is the length of what a read
+  // gives: not so for /proc and /sys files, nor on FUSE, where any size may
+  // be reported. Only then may a size tell that a file is no duplicate.
+  virtual bool SizeIsLength() const = 0;
 };
 
 // A file being replaced whole, as the Env hands it out: TAtomicFileWriter, or
@@ -119,6 +125,7 @@ class TFileStream final : public ReadableFile {
   bool ChangedWhileRead() const override { return changedWhileRead_; }
   // Asked of the open file's file system (never on Windows).
   bool StatValuesTellContent() const override;
+  bool SizeIsLength() const override;
 
  private:
 #ifndef _WIN32

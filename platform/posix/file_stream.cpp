@@ -209,6 +209,12 @@ bool TFileStream::StatValuesTellContent() const {
   return TrustedFileSystemType(static_cast<uint64_t>(info.f_type));
 }
 
+bool TFileStream::SizeIsLength() const {
+  struct statfs info {};
+  if (fstatfs(fd_, &info) != 0) return false;
+  return SizesAreLengthsOn(static_cast<uint64_t>(info.f_type));
+}
+
 void TFileStream::SetPosition(int64_t position) {
   if (lseek(fd_, position, SEEK_SET) < 0) {
     throw EReadError(FullPathName(path_), SystemErrorText(errno));

@@ -13,4 +13,10 @@ namespace morvalin {
 // FUSE, NFS, CIFS, overlays, ...), where a digest is read afresh.
 bool TrustedFileSystemType(uint64_t type);
 
+// True for file systems whose regular files report their length as their
+// size: the disk file systems, tmpfs and the network shares. False where a
+// size may be anything (/proc, /sys and their kin, FUSE), for overlays
+// (whose layers may be any of these) and for file systems not known here.
+bool SizesAreLengthsOn(uint64_t type);
+
 }  // namespace morvalin

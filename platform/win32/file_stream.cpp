@@ -57,6 +57,8 @@ TFileStream::~TFileStream() { CloseFileHandle(fd_); }
 int64_t TFileStream::Size() const { return size_; }
 
 bool TFileStream::StatValuesTellContent() const { return VolumeKeepsStamps(fd_); }
+// A fixed local NTFS or ReFS volume reports a file's length as its size.
+bool TFileStream::SizeIsLength() const { return VolumeKeepsStamps(fd_); }
 
 void TFileStream::SetPosition(int64_t position) {
   LARGE_INTEGER to{};

@@ -42,6 +42,7 @@ class JobFileStream final : public TIdStream {
       std::memcpy(at, held_.data() + heldAt_, fromHeld);
       heldAt_ += fromHeld;
       if (wantsPrefix_) prefix_.Add(at, fromHeld);
+      delivered_ += fromHeld;
       at += fromHeld;
       count -= fromHeld;
     }
@@ -53,6 +54,7 @@ class JobFileStream final : public TIdStream {
       timer.Done(pace_, request, request);
       jobs_.BytesRead(request);
       if (wantsPrefix_) prefix_.Add(at, request);
+      delivered_ += request;
       at += request;
       count -= request;
     }
@@ -74,6 +76,9 @@ class JobFileStream final : public TIdStream {
     return shortcuts.PrefixMayMatch(static_cast<uint64_t>(file_.Size()),
                                     PrefixValueOf(held_.data(), got));
   }
+
+  // The bytes handed to the engine.
+  uint64_t Delivered() const { return delivered_; }
 
   // The prefix value of what was read, once the whole file was.
   std::optional<uint64_t> Prefix() {
@@ -101,6 +106,7 @@ class JobFileStream final : public TIdStream {
   std::array<uint8_t, kPrefixBytes> held_;
   size_t heldCount_ = 0;
   size_t heldAt_ = 0;
+  uint64_t delivered_ = 0;
 };
 
 }  // namespace
@@ -137,6 +143,7 @@ void DigestJobsOneAtATime(DigestJobs& jobs, Env& env) {
       const bool grew = stream.GrewPastItsSize();
       result.identity = file->Identity();
       result.changedWhileRead = grew || file->ChangedWhileRead();
+      result.length = stream.Delivered();
       result.source = DigestSource::ReadInFull;
       result.prefix = stream.Prefix();
       jobs.Finish(index, std::move(result));

@@ -33,6 +33,9 @@ struct FileDigest {
   // Its size or modification time changed while it was read: the digest
   // may not be that of any one content it had.
   bool changedWhileRead = false;
+  // Read in full: the bytes the digest was taken over. Not the size the
+  // file reports, which some files (of /proc, of FUSE) do not keep to.
+  uint64_t length = 0;
   DigestSource source = DigestSource::ReadInFull;
   // Read in full for a run that keeps the content index: the prefix value
   // of the file's first bytes (PrefixValueOf).

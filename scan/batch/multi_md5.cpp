@@ -124,6 +124,7 @@ class FileLanes {
     result.digest = Md5StateToLowerHex(words);
     result.identity = lane.identity;
     result.changedWhileRead = lane.changedWhileRead;
+    result.length = lane.length;
     if (wantsPrefix_) result.prefix = lane.prefix;
     jobs_.Finish(lane.index, std::move(result));
   }

@@ -58,6 +58,7 @@ struct Entry {
   std::exception_ptr error;   // reading failed after the first piece
   FileIdentity identity;      // of the file read, as it was opened; set with the final piece
   bool changedWhileRead = false;
+  uint64_t length = 0;  // the bytes read; set with the final piece
   bool wantsPrefix = false;
   // The prefix value: from the reader when it judged the prefix first, else
   // from the lane that takes the first piece.
@@ -192,6 +193,7 @@ class ReadAhead {
       result.digest = Md5StateToLowerHex(words);
       result.identity = entry.identity;
       result.changedWhileRead = entry.changedWhileRead;
+      result.length = entry.length;
       result.prefix = entry.prefix;
       const size_t index = entry.index;
       Done(slot);
@@ -317,6 +319,7 @@ class ReadAhead {
         if (ended) {
           entry->identity = file.Identity();
           entry->changedWhileRead = file.ChangedWhileRead();
+          entry->length = length;
         }
         const uint64_t inUse =
             Publish(*entry, Piece{at, blocks, got, fill.buffer, ended}, published);
@@ -379,6 +382,7 @@ class ReadAhead {
     entry->readDone = entry->digestDone = false;
     entry->error = nullptr;
     entry->changedWhileRead = false;
+    entry->length = 0;
     entry->wantsPrefix = shortcuts_ != nullptr && shortcuts_->WantsPrefix();
     entry->prefix.reset();
     return entry;

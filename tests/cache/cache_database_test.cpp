@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "cache/cache_schema.h"
 #include "cache/cache_test_support.h"
 #include "cache/in_child.h"
 #include "support/temp_dir.h"
@@ -58,7 +59,8 @@ TEST(CacheDatabase, KeepsFactsAndDigestsBetweenRuns) {
   EXPECT_EQ(again.FindDigest(SomeFile(7)), SomeDigest(1));
   EXPECT_EQ(RunSql(folder + "/cache.sqlite", "PRAGMA journal_mode"), "delete\n")
       << "a write-ahead log's index is shared through a mapping";
-  EXPECT_EQ(RunSql(folder + "/cache.sqlite", "PRAGMA user_version"), "2\n");
+  EXPECT_EQ(RunSql(folder + "/cache.sqlite", "PRAGMA user_version"),
+            std::to_string(kSchemaVersion) + "\n");
 }
 
 // Each of the five values that identify a file's content, changed alone,

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "cache/cache_database.h"
+#include "cache/cache_schema.h"
 #include "cache/cache_test_support.h"
 #include "cache/fault_vfs.h"
 #include "cache/in_child.h"
@@ -155,7 +156,8 @@ TEST(CacheFaults, NewerVersionIsLeftAlone) {
   FillCache(dir.Path(), 1);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((dir / "cache.sqlite").c_str(), &db), SQLITE_OK);
-  sqlite3_exec(db, "PRAGMA user_version=3", nullptr, nullptr, nullptr);
+  const std::string newer = "PRAGMA user_version=" + std::to_string(kSchemaVersion + 1);
+  sqlite3_exec(db, newer.c_str(), nullptr, nullptr, nullptr);
   sqlite3_close(db);
   CacheDatabase cache(dir.Path(), FixedClock());
   EXPECT_FALSE(cache.Usable());

@@ -61,7 +61,7 @@ TEST(FileDigests, FileRewrittenWithSizeAndTimeRestoredIsReadAgain) {
     CacheDatabase cache(dir / "cache", Later());
     FileDigests digests(cache, Trust);
     EXPECT_FALSE(FindOpened(digests, path));
-    digests.Record(before, kDigestA, 42);
+    digests.Record(before, kDigestA, before.size, 42);
     ASSERT_TRUE(cache.Commit()) << cache.Problem();
   }
   CacheDatabase cache(dir / "cache", Later());
@@ -96,10 +96,10 @@ TEST(FileDigests, UntrustedFileSystemKeepsOnlyContentFacts) {
     CacheDatabase cache(dir / "cache", Later());
     FileDigests digests(cache, untrusted);
     EXPECT_FALSE(FindOpened(digests, path));
-    digests.Record(file, kDigestA, 7);
+    digests.Record(file, kDigestA, 7, 7);
     const std::string other = dir.WriteFile("other.dds", "another");
     EXPECT_FALSE(FindOpened(digests, other));
-    digests.Record(IdentityOf(other), kDigestA, 7);
+    digests.Record(IdentityOf(other), kDigestA, 7, 7);
     ASSERT_TRUE(cache.Commit());
   }
   EXPECT_EQ(asked, 1) << "one question per file system";
@@ -116,7 +116,7 @@ TEST(FileDigests, UnusableCacheFindsNothing) {
   CacheDatabase cache(dir / "file/cache", Later());
   FileDigests digests(cache, Trust);
   const std::string path = dir.WriteFile("stone.dds", "content");
-  digests.Record(IdentityOf(path), kDigestA, 1);
+  digests.Record(IdentityOf(path), kDigestA, 7, 1);
   EXPECT_FALSE(FindOpened(digests, path));
 }
 

@@ -55,7 +55,8 @@ int64_t LastStatusChangeNs(const std::string& folder) {
 }
 
 // Counts what is read of each file; can make the file system of every file
-// look untrustworthy, or a file's identity other than it is.
+// look untrustworthy, a file's identity other than it is, or its size other
+// than the bytes it gives (as files of /proc and of FUSE file systems do).
 class ReadCountingEnv final : public EnvWrapper {
  public:
   ReadCountingEnv() : EnvWrapper(Env::Default()) {}
@@ -86,6 +87,10 @@ class ReadCountingEnv final : public EnvWrapper {
   bool untrusted = false;
   // Changes the identity the open file shows (set before the command runs).
   std::function<void(const std::string& path, FileIdentity&)> alterIdentity;
+  // The size these files report, and whether every file's file system
+  // says its sizes are not lengths.
+  std::map<std::string, int64_t> reportedSizes;
+  bool sizesAreNotLengths = false;
 
  private:
   class Counted final : public ReadableFileWrapper {
@@ -104,6 +109,13 @@ class ReadCountingEnv final : public EnvWrapper {
     const FileIdentity& Identity() const override { return identity_; }
     bool StatValuesTellContent() const override {
       return !env_.untrusted && ReadableFileWrapper::StatValuesTellContent();
+    }
+    int64_t Size() const override {
+      const auto reported = env_.reportedSizes.find(path_);
+      return reported == env_.reportedSizes.end() ? ReadableFileWrapper::Size() : reported->second;
+    }
+    bool SizeIsLength() const override {
+      return !env_.sizesAreNotLengths && ReadableFileWrapper::SizeIsLength();
     }
 
    private:
@@ -232,6 +244,49 @@ TEST_P(CacheUseTest, ATestRunReadsOnlyWhatSizeAndFirstBytesLetThrough) {
     EXPECT_GE(env_.BytesOf(paths[i]), cases[i].bytes.size()) << "an unknown line reads all";
   }
   EXPECT_EQ(lastProgress_.readingNote, "the content of line 4 of the hash list is not known");
+}
+
+// Files whose sizes are not their lengths (as on FUSE or /proc), in the
+// hash list's tree and in the scanned one: the content index keeps the
+// length read, and a size there passes nothing over.
+TEST_P(CacheUseTest, ASizeThatIsNotTheLengthPassesNoDuplicateOver) {
+  env_.untrusted = true;
+  const std::string content = Pattern('c', 10000);
+  const std::string other = Pattern('o', 9000);
+  // At least the first bytes' worth: every reader then learns the content.
+  env_.reportedSizes[tree_.WriteFile("lying-list/a.dds", content)] = 5000;
+  const std::string copy = tree_.WriteFile("mods/copy.dds", content);
+  tree_.WriteFile("mods/none.dds", Pattern('n', 9500));
+  tree_.WriteFile("list/a.dds", content);
+  tree_.WriteFile("list/b.dds", other);
+  const std::string lying = tree_.WriteFile("lying-mods/b.dds", other);
+  env_.reportedSizes[lying] = 0;
+  env_.reportedSizes[tree_.WriteFile("lying-mods/none.dds", Pattern('n', 9500))] = 0;
+
+  const auto readingAllAndCached = [&](const std::string& list, bool listLies,
+                                       const std::string& mods, bool modsLie) {
+    env_.sizesAreNotLengths = listLies;
+    MakeHashList(list, digest_);
+    env_.sizesAreNotLengths = modsLie;
+    TestRun(mods, digest_);
+    const std::string readingAll = ReportText();
+    env_.sizesAreNotLengths = listLies;
+    MakeHashList(list, cached_);  // the content index learns the list's contents
+    env_.sizesAreNotLengths = modsLie;
+    TestRun(mods, cached_);
+    EXPECT_EQ(ReportText(), readingAll);
+    return readingAll;
+  };
+  const std::string fromLyingList =
+      readingAllAndCached(tree_ / "lying-list", true, tree_ / "mods", false);
+  const std::string ofLyingFiles =
+      readingAllAndCached(tree_ / "list", false, tree_ / "lying-mods", true);
+  if (GetParam().kernel != Md5Kernel::OneStream) {
+    // The engine digests as many bytes as a file reports; the lanes read
+    // to its end.
+    EXPECT_EQ(fromLyingList, copy + "\r\n");
+    EXPECT_EQ(ofLyingFiles, lying + "\r\n");
+  }
 }
 
 TEST_P(CacheUseTest, ListLinesTheFilterCannotVouchForReadEveryFileAndAnswerAsAlways) {
