@@ -57,6 +57,9 @@ class CacheDatabase {
   // no file's digest can come from it.
   bool HoldsFileDigests() const { return holdsFileDigests_; }
 
+  // The cache's wall clock (CacheSettings::now), in nanoseconds since 1970.
+  int64_t Now() const;
+
   // Reads now what the cache holds of the files on `device`, which the
   // first lookup there would read.
   void PreloadStampsOf(uint64_t device);
@@ -177,7 +180,6 @@ class CacheDatabase {
   void Fail(int code, const char* during);
   void Fail(int code, const char* during, int systemError);
   void FailWith(std::string reason);
-  int64_t Now() const;
   int64_t Today() const;
   bool WaitForCommit();
   // The command's lookups share one read transaction: each statement of

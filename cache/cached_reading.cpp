@@ -4,8 +4,9 @@
 
 namespace morvalin {
 
-CachedReading::CachedReading(CacheDatabase& cache, FileDigests::TrustOf trustOf)
-    : cache_(cache), digests_(cache, std::move(trustOf)) {}
+CachedReading::CachedReading(CacheDatabase& cache, FileDigests::TrustOf trustOf,
+                             const FileDigests::DirtyPageHold& hold)
+    : cache_(cache), digests_(cache, std::move(trustOf), hold) {}
 
 void CachedReading::UseList(const HashList& hashes) {
   prefilter_ = std::make_unique<ListPrefilter>(

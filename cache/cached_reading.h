@@ -21,7 +21,8 @@ namespace morvalin {
 class CachedReading final : public ReadShortcuts {
  public:
   // `cache` must outlive this object.
-  explicit CachedReading(CacheDatabase& cache, FileDigests::TrustOf trustOf = {});
+  explicit CachedReading(CacheDatabase& cache, FileDigests::TrustOf trustOf = {},
+                         const FileDigests::DirtyPageHold& hold = {});
 
   // For a scan against `hashes` (which must outlive this object): files
   // whose size and first bytes no line's content has are passed over, when

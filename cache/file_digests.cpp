@@ -1,11 +1,19 @@
 #include "cache/file_digests.h"
 
+#include <algorithm>
+
+#include "platform/dirty_pages.h"
+
 namespace morvalin {
 
-FileDigests::FileDigests(CacheDatabase& cache, TrustOf trustOf)
+FileDigests::FileDigests(CacheDatabase& cache, TrustOf trustOf, const DirtyPageHold& hold)
     : cache_(cache), trustOf_(trustOf ? std::move(trustOf) : TrustOf([](const ReadableFile& file) {
         return file.StatValuesTellContent();
-      })) {}
+      })) {
+  const std::optional<int64_t> holdNs = hold ? hold() : LongestDirtyPageHoldNs();
+  // The timestamps' own resolution asks for seconds in any case.
+  if (holdNs) keptIfChangedBy_ = cache_.Now() - std::max(*holdNs, CacheDatabase::kRacyNs);
+}
 
 const FileDigests::DeviceTrust* FileDigests::Known(uint64_t device) const {
   const size_t count = knownCount_.load(std::memory_order_acquire);
@@ -47,9 +55,12 @@ void FileDigests::Record(const FileIdentity& file, std::string_view digest, uint
   // What a content is stays true wherever it was read: its length is what
   // was read, whatever size the file reported.
   if (prefix) cache_.RecordContent(digest, {length, *prefix});
-  if (const DeviceTrust* known = Known(file.device); known != nullptr && known->trusted) {
+  const DeviceTrust* known = Known(file.device);
+  if (known == nullptr || !known->trusted || !keptIfChangedBy_) return;
+  // The status-change time moves with every change of content, and no
+  // program sets it back; the modification time may stand in the future.
+  if (std::max(file.modifiedNs, file.statusChangedNs) < *keptIfChangedBy_)
     cache_.RecordDigest(file, digest);
-  }
 }
 
 }  // namespace morvalin

@@ -23,9 +23,14 @@ class FileDigests {
   // reliably whether a file changed; by default the file is asked
   // (ReadableFile::StatValuesTellContent).
   using TrustOf = std::function<bool(const ReadableFile& file)>;
+  // The longest the system holds a written page before writing it back, in
+  // nanoseconds (LongestDirtyPageHoldNs); nothing: no bound.
+  using DirtyPageHold = std::function<std::optional<int64_t>()>;
 
-  // `cache` must outlive this object.
-  explicit FileDigests(CacheDatabase& cache, TrustOf trustOf = {});
+  // `cache` must outlive this object. Made before the command opens its
+  // first file: the time of that is when each file is taken to be read.
+  // By default the system is asked for the hold.
+  explicit FileDigests(CacheDatabase& cache, TrustOf trustOf = {}, const DirtyPageHold& hold = {});
 
   // The digest recorded for the open `file`, when its identity (taken from
   // the open file) equals what was recorded in all five values and its file
@@ -39,7 +44,10 @@ class FileDigests {
   // A full read of `file` (its identity as opened) that found it unchanged
   // from opening to end gave `digest` over `length` bytes, and `prefix` as
   // the value of its first bytes, when known. The digest is kept by
-  // identity only on a file system Find has found trustworthy.
+  // identity only on a file system Find has found trustworthy, and only for
+  // a file left alone longer than the system holds a dirty page before the
+  // command began: a write through a shared mapping into a page still
+  // dirty moves no time, so only then does every later write show.
   void Record(const FileIdentity& file, std::string_view digest, uint64_t length,
               std::optional<uint64_t> prefix);
 
@@ -60,6 +68,9 @@ class FileDigests {
 
   CacheDatabase& cache_;
   TrustOf trustOf_;
+  // The command's start, and the last change a file may have had then for
+  // its digest to be kept by identity; nothing: none is kept.
+  std::optional<int64_t> keptIfChangedBy_;
   std::mutex mutex_;
   std::array<DeviceTrust, kDevicesKept> known_{};
   std::atomic<size_t> knownCount_{0};

@@ -20,8 +20,9 @@ int64_t SteadyNs() {
 }  // namespace
 
 struct CommandCache::State {
-  State(const std::string& folder, CacheSettings settings)
-      : database(folder, std::move(settings)), reading(database) {}
+  State(const std::string& folder, CacheSettings settings,
+        const std::function<std::optional<int64_t>()>& dirtyPageHold)
+      : database(folder, std::move(settings)), reading(database, {}, dirtyPageHold) {}
   CacheDatabase database;
   CachedReading reading;
   bool committed = false;
@@ -43,9 +44,10 @@ CommandCache::CommandCache(const DigestSettings& settings, const std::string& fo
   };
   std::optional<uint64_t> device;
   if (FileId id; env.GetFolderId(folder, id) == 0) device = id.device;
-  auto open = [this, at = *settings.cacheFolder, cache = std::move(cache), device]() mutable {
+  auto open = [this, at = *settings.cacheFolder, cache = std::move(cache), device,
+               hold = settings.dirtyPageHold]() mutable {
     try {
-      state_ = std::make_unique<State>(at, std::move(cache));
+      state_ = std::make_unique<State>(at, std::move(cache), hold);
       // Many stamps take a while to read; the first lookup needs them.
       if (device) state_->database.PreloadStampsOf(*device);
       // Waits during the run (rare: a device met late) may take their time.

@@ -30,6 +30,9 @@ struct DigestSettings {
   // own) and how long it waits for another instance (nothing: its default).
   const char* cacheVfs = nullptr;
   std::optional<std::chrono::milliseconds> cacheBusyTimeout;
+  // The longest the system holds a dirty page, in nanoseconds, as
+  // LongestDirtyPageHoldNs answers; nothing: the system is asked.
+  std::function<std::optional<int64_t>()> dirtyPageHold;
 };
 
 // The settings of a user's run: the user's cache folder on, the rest chosen

@@ -57,9 +57,9 @@ class ReadableFile {
   virtual bool ChangedWhileRead() const = 0;
   // Whether the file system holding the open file keeps stat values that
   // say reliably whether a file's content changed (local, stable inode
-  // numbers, exact timestamps, times that follow writes through a shared
-  // mapping once no page of the file is held dirty), so that a digest kept
-  // by them may stand.
+  // numbers, exact timestamps, times that a write through a shared mapping
+  // moves once no page of the file is held dirty), so that a digest kept by
+  // them may stand.
   virtual bool StatValuesTellContent() const = 0;
   // Whether the size that file system reports is the length of what a read
   // gives: not so for /proc and /sys files, nor on FUSE, where any size may

@@ -29,7 +29,6 @@ bool TrustedFileSystemType(uint64_t type) {
     case kXfs:
     case kBtrfs:
     case kF2fs:
-    case kTmpfs:
     case kZfs:
       return true;
     default:

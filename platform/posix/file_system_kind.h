@@ -8,9 +8,12 @@
 namespace morvalin {
 
 // True for the statfs type numbers of local file systems with stable inode
-// numbers and status-change times that no program sets back: ext2/3/4, XFS,
-// Btrfs, F2FS, tmpfs and ZFS. False for everything else (vfat, exFAT, NTFS,
-// FUSE, NFS, CIFS, overlays, ...), where a digest is read afresh.
+// numbers, status-change times that no program sets back, and times that a
+// write through a shared mapping moves once the page it lands in has been
+// written back: ext2/3/4, XFS, Btrfs, F2FS and ZFS. False for everything
+// else, where a digest is read afresh: tmpfs (its pages are never written
+// back, so mapped writes after the first move no time), vfat, exFAT, NTFS,
+// FUSE, NFS, CIFS, overlays...
 bool TrustedFileSystemType(uint64_t type);
 
 // True for file systems whose regular files report their length as their

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -46,6 +47,9 @@ constexpr const char* kDigestA = "0123456789abcdef0123456789abcdef";
 
 bool Trust(const ReadableFile&) { return true; }
 
+// A system that writes dirty pages back at once.
+std::optional<int64_t> NoHold() { return 0; }
+
 // The digest recorded for the file at `path`, as a command finds it once
 // the file is open.
 std::optional<std::string> FindOpened(FileDigests& digests, const std::string& path) {
@@ -59,13 +63,13 @@ TEST(FileDigests, FileRewrittenWithSizeAndTimeRestoredIsReadAgain) {
   const FileIdentity before = IdentityOf(path);
   {
     CacheDatabase cache(dir / "cache", Later());
-    FileDigests digests(cache, Trust);
+    FileDigests digests(cache, Trust, NoHold);
     EXPECT_FALSE(FindOpened(digests, path));
     digests.Record(before, kDigestA, before.size, 42);
     ASSERT_TRUE(cache.Commit()) << cache.Problem();
   }
   CacheDatabase cache(dir / "cache", Later());
-  FileDigests digests(cache, Trust);
+  FileDigests digests(cache, Trust, NoHold);
   EXPECT_EQ(FindOpened(digests, path), kDigestA);
   EXPECT_EQ(cache.FindContent(kDigestA), (ContentFacts{13, 42}));
 
@@ -94,7 +98,7 @@ TEST(FileDigests, UntrustedFileSystemKeepsOnlyContentFacts) {
   };
   {
     CacheDatabase cache(dir / "cache", Later());
-    FileDigests digests(cache, untrusted);
+    FileDigests digests(cache, untrusted, NoHold);
     EXPECT_FALSE(FindOpened(digests, path));
     digests.Record(file, kDigestA, 7, 7);
     const std::string other = dir.WriteFile("other.dds", "another");
@@ -106,15 +110,57 @@ TEST(FileDigests, UntrustedFileSystemKeepsOnlyContentFacts) {
   CacheDatabase cache(dir / "cache", Later());
   EXPECT_FALSE(cache.FindDigest(file)) << "no digest kept by identity";
   EXPECT_EQ(cache.FindContent(kDigestA), (ContentFacts{7, 7}));
-  FileDigests trusting(cache, Trust);
+  FileDigests trusting(cache, Trust, NoHold);
   EXPECT_FALSE(FindOpened(trusting, path));
+}
+
+// A digest is kept by identity only for a file left alone, when the command
+// began, for longer than the system may hold a page written through a
+// mapping (and the timestamps' resolution asks); never without a bound.
+TEST(FileDigests, KeptOnlyForAFileLeftAloneLongerThanADirtyPageIsHeld) {
+  TempDir dir;
+  const std::string path = dir.WriteFile("stone.dds", "content");
+  const FileIdentity file = IdentityOf(path);
+  const int64_t lastChange = std::max(file.modifiedNs, file.statusChangedNs);
+  constexpr int64_t kSecond = 1'000'000'000;
+  const struct {
+    const char* name;
+    int64_t startAfterChange;
+    std::optional<int64_t> hold;
+    bool kept;
+  } cases[] = {
+      {"within the hold", 29 * kSecond, 30 * kSecond, false},
+      {"past the hold", 31 * kSecond, 30 * kSecond, true},
+      {"no hold, within the resolution's seconds", kSecond, 0, false},
+      {"no hold, past them", 3 * kSecond, 0, true},
+      {"no bound", 1000 * kSecond, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir / (std::string("cache-") + c.name);
+    int64_t now = lastChange + c.startAfterChange;
+    CacheSettings settings;
+    settings.now = [&now] { return now; };
+    {
+      CacheDatabase cache(folder, settings);
+      FileDigests digests(cache, Trust, [&c] { return c.hold; });
+      EXPECT_FALSE(FindOpened(digests, path));
+      // Read and recorded long after the start: the start is what counts.
+      now += 1000 * kSecond;
+      digests.Record(file, kDigestA, file.size, 1);
+      ASSERT_TRUE(cache.Commit()) << cache.Problem();
+    }
+    CacheDatabase cache(folder, settings);
+    EXPECT_EQ(cache.FindDigest(file).has_value(), c.kept);
+    EXPECT_EQ(cache.FindContent(kDigestA), (ContentFacts{7, 1})) << "the content in any case";
+  }
 }
 
 TEST(FileDigests, UnusableCacheFindsNothing) {
   TempDir dir;
   dir.WriteFile("file", "");
   CacheDatabase cache(dir / "file/cache", Later());
-  FileDigests digests(cache, Trust);
+  FileDigests digests(cache, Trust, NoHold);
   const std::string path = dir.WriteFile("stone.dds", "content");
   digests.Record(IdentityOf(path), kDigestA, 7, 1);
   EXPECT_FALSE(FindOpened(digests, path));

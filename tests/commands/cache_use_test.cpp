@@ -2,13 +2,16 @@
 // nothing they write, show or move differs from a run that reads every file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -158,6 +161,7 @@ class CacheUseTest : public DigestingCommandTest {
     cached_ = digest_;
     cached_.cacheFolder = cacheHome_ / "morvalin";
     cached_.cacheClock = Later;
+    cached_.dirtyPageHold = [] { return std::optional<int64_t>(5'000'000'000); };
   }
 
   void MakeHashList(const std::string& folder, const DigestSettings& settings) {
@@ -391,6 +395,67 @@ TEST_P(CacheUseTest, ADigestIsTakenOnlyWhenAllFiveValuesAgreeOnATrustedFileSyste
   env_.Forget();
   MakeHashList(tree_ / "base", now);
   EXPECT_EQ(env_.TotalBytes(), 12000u) << "racy entries";
+
+  // Nor while a page written through a mapping may still be held dirty,
+  // as long as the system says; nor at all where it gives no bound.
+  const struct {
+    const char* name;
+    std::optional<int64_t> hold;
+  } holds[] = {{"within the hold", 60'000'000'000}, {"no bound", std::nullopt}};
+  for (const auto& c : holds) {
+    SCOPED_TRACE(c.name);
+    TempDir otherCache;
+    DigestSettings held = cached_;
+    held.cacheFolder = otherCache / "morvalin";
+    held.dirtyPageHold = [hold = c.hold] { return hold; };
+    MakeHashList(tree_ / "base", held);
+    env_.Forget();
+    MakeHashList(tree_ / "base", held);
+    EXPECT_EQ(env_.TotalBytes(), 12000u);
+  }
+}
+
+// A writer that keeps a shared mapping of a tmpfs file: its later writes
+// land in pages that are never written back, and move no time.
+TEST_P(CacheUseTest, AWriteThroughAKeptMappingOnTmpfsIsSeen) {
+  struct statfs info {};
+  if (statfs("/dev/shm", &info) != 0 || info.f_type != 0x01021994)
+    GTEST_SKIP() << "no tmpfs at /dev/shm";
+  std::string folder = "/dev/shm/morvalin-test-XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const struct Remove {
+    std::string path;
+    ~Remove() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } remove{folder};
+  const std::string path = folder + "/mapped.dds";
+  const size_t size = 8192;
+  { std::ofstream(path, std::ios::binary) << Pattern('m', size); }
+  const int fd = open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  ASSERT_NE(mapped, MAP_FAILED);
+  const struct Unmap {
+    void* at;
+    size_t size;
+    ~Unmap() { munmap(at, size); }
+  } unmap{mapped, size};
+  auto* bytes = static_cast<char*>(mapped);
+  bytes[10] ^= 1;  // the page is now writable through the mapping
+  MakeHashList(folder, cached_);
+  MakeHashList(folder, cached_);
+  std::string error;
+  const std::optional<FileIdentity> before = IdentifyPath(path, error);
+  ASSERT_TRUE(before) << error;
+  bytes[20] ^= 1;
+  const std::optional<FileIdentity> after = IdentifyPath(path, error);
+  ASSERT_TRUE(after) << error;
+  if (*after != *before) GTEST_SKIP() << "this kernel moves the times at every mapped write";
+  MakeHashList(folder, cached_);
+  EXPECT_EQ(HashListText(), GetFileHash(path) + "\r\n");
 }
 
 TEST_P(CacheUseTest, AFileRewrittenWithItsSizeAndTimeRestoredIsReadAgain) {

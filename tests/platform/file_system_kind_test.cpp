@@ -24,7 +24,7 @@ TEST(FileSystemKind, TrustsStatValuesOnlyOnLocalFileSystems) {
            Case{"xfs", 0x58465342, true, true},
            Case{"btrfs", 0x9123683E, true, true},
            Case{"f2fs", 0xF2F52010, true, true},
-           Case{"tmpfs", 0x01021994, true, true},
+           Case{"tmpfs", 0x01021994, false, true},
            Case{"zfs", 0x2FC12FC1, true, true},
            Case{"vfat", 0x4d44, false, true},
            Case{"exfat", 0x2011BAB0, false, true},
