@@ -31,15 +31,11 @@ const char* const kUsage =
     "\n"
     "Cache:\n"
 #ifdef _WIN32
-    "  What a run learns of the files it reads is kept in %LOCALAPPDATA%\\Morvalin.\n"
-    "  It saves reading a file whose stamps say it is unchanged (the README says\n"
-    "  when they cannot); a move reads in full every file it trashes.\n"
-    "  To remove it: rmdir /s \"%LOCALAPPDATA%\\Morvalin\"\n"
+    "  Kept in %LOCALAPPDATA%\\Morvalin to skip reading files unchanged since; a\n"
+    "  move rereads what it trashes. To remove: rmdir /s \"%LOCALAPPDATA%\\Morvalin\"\n"
 #else
-    "  What a run learns of the files it reads is kept in $XDG_CACHE_HOME/morvalin\n"
-    "  (~/.cache/morvalin). It saves reading a file whose stamps say it is\n"
-    "  unchanged (the README says when they cannot); a move reads in full every\n"
-    "  file it trashes. To remove it: rm -r that folder\n"
+    "  Kept in $XDG_CACHE_HOME/morvalin (~/.cache/morvalin) to skip reading files\n"
+    "  unchanged since; a move rereads what it trashes. To remove: rm -r it\n"
 #endif
     "\n"
     "Options:\n"

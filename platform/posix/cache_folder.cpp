@@ -1,6 +1,7 @@
 #include "platform/cache_folder.h"
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>

@@ -499,6 +499,46 @@ TEST_P(CacheUseTest, AMoveRunTrashesNoFileOnADigestFromTheCache) {
   EXPECT_TRUE(ui.warnings.empty());
 }
 
+// What rests on what: HashList.db is built through the cache, so a stamp
+// that were wrong for a reference file puts a digest in the list that no
+// reference file has; a move then trashes the files that have it, each read
+// in full, and never one on a digest the cache kept of it.
+TEST_P(CacheUseTest, AHashListBuiltThroughTheCacheRestsOnTheReferenceFilesStamps) {
+  const std::string reference = tree_.WriteFile("base/reference.dds", Pattern('r', 6000));
+  const std::string copy = tree_.WriteFile("mods/copy.dds", Pattern('r', 6000));
+  const std::string stranger = tree_.WriteFile("mods/stranger.dds", Pattern('s', 6000));
+  MakeHashList(tree_ / "base", cached_);
+  {
+    CacheSettings settings;
+    settings.now = Later;
+    CacheDatabase cache(*cached_.cacheFolder, settings);
+    std::string error;
+    const std::optional<FileIdentity> identity = IdentifyPath(reference, error);
+    ASSERT_TRUE(identity) << error;
+    cache.RecordDigest(*identity, GetFileHash(stranger));
+    ASSERT_TRUE(cache.Commit()) << cache.Problem();
+  }
+  env_.Forget();
+  MakeHashList(tree_ / "base", cached_);
+  EXPECT_EQ(HashListText(), GetFileHash(stranger) + "\r\n") << "the planted stamp stood";
+  EXPECT_EQ(env_.BytesOf(reference), 0u);
+
+  FakeFrontEnd ui;
+  ScanForDuplicates(ui, tree_ / "mods", ListsFolder(), ScanMode::Move, cached_, env_);
+  EXPECT_EQ(ReportText(), stranger + "\r\n");
+  EXPECT_FALSE(Exists(stranger));
+  EXPECT_GE(env_.BytesOf(stranger), 6000u) << "read in full before it went";
+  EXPECT_TRUE(Exists(copy));
+
+  // Built from reads alone, the list is the reference tree's.
+  MakeHashList(tree_ / "base", digest_);
+  EXPECT_EQ(HashListText(), GetFileHash(reference) + "\r\n");
+  FakeFrontEnd again;
+  ScanForDuplicates(again, tree_ / "mods", ListsFolder(), ScanMode::Move, cached_, env_);
+  EXPECT_EQ(ReportText(), copy + "\r\n");
+  EXPECT_FALSE(Exists(copy));
+}
+
 // What a user sees of a sequence of runs on one tree.
 struct Outcome {
   std::string hashList;
