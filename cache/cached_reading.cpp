@@ -39,13 +39,7 @@ ReadShortcuts::Plan CachedReading::BeforeReading(const ReadableFile& file, FileD
     result = PassedOverResult(file, DigestSource::PassedBySize);
     return Plan::Decided;
   }
-  std::lock_guard lock(prefixMatchedMutex_);
-  return prefixMatched_.contains(file.Identity()) ? Plan::ReadInFull : Plan::ReadPrefixFirst;
-}
-
-void CachedReading::PrefixMatched(const ReadableFile& file) {
-  std::lock_guard lock(prefixMatchedMutex_);
-  prefixMatched_.insert(file.Identity());
+  return Plan::ReadPrefixFirst;
 }
 
 bool CachedReading::PrefixMayMatch(uint64_t size, uint64_t prefix) {

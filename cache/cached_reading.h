@@ -5,10 +5,8 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
-#include <unordered_set>
 
 #include "cache/cache_database.h"
 #include "cache/file_digests.h"
@@ -37,7 +35,6 @@ class CachedReading final : public ReadShortcuts {
   bool MayDecideUnread() const override;
   Plan BeforeReading(const ReadableFile& file, FileDigest& result) override;
   bool PrefixMayMatch(uint64_t size, uint64_t prefix) override;
-  void PrefixMatched(const ReadableFile& file) override;
   bool WantsPrefix() const override { return cache_.Usable(); }
   void Learn(const FileDigest& outcome) override;
 
@@ -46,10 +43,6 @@ class CachedReading final : public ReadShortcuts {
   FileDigests digests_;
   std::unique_ptr<ListPrefilter> prefilter_;
   std::function<bool(std::string_view)> listed_;
-  // Files whose first bytes the look found to match: read in full at once.
-  // Only ever a way to read more, so the file's identity is key enough.
-  std::mutex prefixMatchedMutex_;
-  std::unordered_set<FileId, FileIdHash> prefixMatched_;
 };
 
 }  // namespace morvalin

@@ -128,8 +128,9 @@ void DigestJobsOneAtATime(DigestJobs& jobs, Env& env) {
     try {
       const std::unique_ptr<ReadableFile> file = env.NewReadableFile(path);
       FileDigest result;
-      const ReadShortcuts::Plan plan =
-          shortcuts ? shortcuts->BeforeReading(*file, result) : ReadShortcuts::Plan::ReadInFull;
+      const ReadShortcuts::Plan plan = shortcuts
+                                           ? PlanReading(jobs, *shortcuts, index, *file, result)
+                                           : ReadShortcuts::Plan::ReadInFull;
       if (plan == ReadShortcuts::Plan::Decided) {
         jobs.Finish(index, std::move(result));
         continue;

@@ -72,6 +72,12 @@ class DigestJobs {
   // What the workers may leave unread, asked once each file is open;
   // nothing: every file is read in full.
   virtual ReadShortcuts* Shortcuts() { return nullptr; }
+  // Whether the look before reading read the first bytes of file `index`
+  // and found them to match: its reader reads it in full at once.
+  virtual bool FirstBytesMatched(size_t index) const {
+    (void)index;
+    return false;
+  }
 };
 
 // The outcome of a file passed over without its digest.

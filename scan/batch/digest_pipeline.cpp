@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/errors.h"
-#include "scan/batch/file_sizes.h"
+#include "scan/batch/look_before_reading.h"
 
 namespace morvalin {
 
@@ -18,16 +18,17 @@ DigestPipeline::DigestPipeline(const TStringList& files, CommandMonitor& monitor
   // No worker runs yet, so a stop thrown here leaves nothing behind.
   if (options_.shortcuts != nullptr && options_.shortcuts->MayDecideUnread()) {
     // Each index once, and no worker yet: the look's threads fill the
-    // slots without the lock.
+    // slots and the bytes without the lock.
     decidedUnread_.assign(count, 0);
+    firstBytesMatched_.assign(count, 0);
     DeviceProbes probes;
-    sizes_ = FileSizesOf(
-        files, monitor_, env_, *options_.shortcuts,
-        [this](size_t index, FileDigest outcome) {
-          slots_[index] = Slot{std::move(outcome), nullptr, true};
-          decidedUnread_[index] = 1;
-        },
-        probes);
+    LookOutcomes outcomes;
+    outcomes.decided = [this](size_t index, FileDigest outcome) {
+      slots_[index] = Slot{std::move(outcome), nullptr, true};
+      decidedUnread_[index] = 1;
+    };
+    outcomes.firstBytesMatched = [this](size_t index) { firstBytesMatched_[index] = 1; };
+    sizes_ = LookBeforeReading(files, monitor_, env_, *options_.shortcuts, outcomes, probes);
     SkipDecidedUnread();
     JudgeDevice(probes);
   } else {

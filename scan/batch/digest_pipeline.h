@@ -97,6 +97,9 @@ class DigestPipeline : private DigestJobs {
   bool MayRead() override;
   void BytesRead(size_t count) override;
   ReadShortcuts* Shortcuts() override { return options_.shortcuts; }
+  bool FirstBytesMatched(size_t index) const override {
+    return index < firstBytesMatched_.size() && firstBytesMatched_[index] != 0;
+  }
   // Hands back the room of the results delivered so far, waits for the next
   // one and finds the ready ones after it. ECancelled while it waits.
   void TakeReadyResults();
@@ -109,9 +112,11 @@ class DigestPipeline : private DigestJobs {
   Env& env_;
   PipelineOptions options_;
   std::vector<uint64_t> sizes_;
-  // 1 where the look before reading decided the file (one byte each, as
-  // the look's threads set them at once).
+  // 1 where the look before reading decided the file, and where it read
+  // the file's first bytes and found them to match (one byte each, as the
+  // look's threads set them at once; read by the workers only after).
   std::vector<uint8_t> decidedUnread_;
+  std::vector<uint8_t> firstBytesMatched_;
 
   std::mutex mutex_;
   std::condition_variable workAvailable_;  // workers wait for room ahead

@@ -27,7 +27,7 @@ bool FilesAhead::Open(FileToRead& file) {
     file.hintEnd = file.stream->Size();
     if (shortcuts_ == nullptr) return true;
     FileDigest decided;
-    switch (shortcuts_->BeforeReading(*file.stream, decided)) {
+    switch (PlanReading(jobs_, *shortcuts_, file.index, *file.stream, decided)) {
       case ReadShortcuts::Plan::ReadInFull:
         break;
       case ReadShortcuts::Plan::ReadPrefixFirst:

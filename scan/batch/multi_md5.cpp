@@ -79,8 +79,9 @@ class FileLanes {
         lane.prefixDigest.Reset();
         lane.prefix.reset();
         FileDigest decided;
-        const ReadShortcuts::Plan plan = shortcuts_ ? shortcuts_->BeforeReading(*lane.file, decided)
-                                                    : ReadShortcuts::Plan::ReadInFull;
+        const ReadShortcuts::Plan plan =
+            shortcuts_ ? PlanReading(jobs_, *shortcuts_, lane.index, *lane.file, decided)
+                       : ReadShortcuts::Plan::ReadInFull;
         if (plan == ReadShortcuts::Plan::Decided) {
           Settle(lane, std::move(decided));
           continue;

@@ -47,4 +47,12 @@ uint64_t PrefixValueOf(const uint8_t* data, size_t count) {
   return Mix(value);
 }
 
+ReadShortcuts::Plan PlanReading(DigestJobs& jobs, ReadShortcuts& shortcuts, size_t index,
+                                const ReadableFile& file, FileDigest& result) {
+  const ReadShortcuts::Plan plan = shortcuts.BeforeReading(file, result);
+  if (plan == ReadShortcuts::Plan::ReadPrefixFirst && jobs.FirstBytesMatched(index))
+    return ReadShortcuts::Plan::ReadInFull;
+  return plan;
+}
+
 }  // namespace morvalin

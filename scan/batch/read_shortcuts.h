@@ -60,13 +60,16 @@ class ReadShortcuts {
   // After the first min(size, kPrefixBytes) bytes: false when the file
   // cannot be a duplicate.
   virtual bool PrefixMayMatch(uint64_t size, uint64_t prefix) = 0;
-  // The look before reading found the first bytes of the open `file` to
-  // match: its reader need not read and judge them apart again.
-  virtual void PrefixMatched(const ReadableFile& file) { (void)file; }
   // Whether a full read should give the prefix value of the file too.
   virtual bool WantsPrefix() const = 0;
   // Each file's outcome, in search order, on the command's thread.
   virtual void Learn(const FileDigest& outcome) = 0;
 };
+
+// What `shortcuts` plan for the open file `index` of `jobs`: their own
+// answer, but a file whose first bytes the look matched already is read in
+// full at once rather than judged again.
+ReadShortcuts::Plan PlanReading(DigestJobs& jobs, ReadShortcuts& shortcuts, size_t index,
+                                const ReadableFile& file, FileDigest& result);
 
 }  // namespace morvalin

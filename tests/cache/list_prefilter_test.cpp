@@ -124,9 +124,9 @@ TEST(ListPrefilter, SaysWhichLineForcesFullReads) {
   EXPECT_TRUE(filter.PrefixMayMatch(12345, 678));
 }
 
-// A file whose first bytes the look found to match is read in full at
-// once; another of the same size still has its first bytes judged.
-TEST(CachedReading, AFileWhosePrefixMatchedIsReadInFullAtOnce) {
+// A size decides only where it is the file's length: elsewhere (a file of
+// /proc, of FUSE) the file is read in full.
+TEST(CachedReading, ASizeThatNeedNotBeTheLengthPassesNothingOver) {
   TempDir dir;
   {
     CacheDatabase cache(dir / "cache", FixedClock());
@@ -138,15 +138,22 @@ TEST(CachedReading, AFileWhosePrefixMatchedIsReadInFullAtOnce) {
   TStringList lines;
   lines.Add(Md5Of(kLarge));
   reading.UseList(HashList(lines));
-  const std::unique_ptr<ReadableFile> twin =
-      Env::Default().NewReadableFile(dir.WriteFile("twin.dds", kLargeTwin));
-  const std::unique_ptr<ReadableFile> other =
-      Env::Default().NewReadableFile(dir.WriteFile("other.dds", kLargeOther));
-  FileDigest unused;
-  EXPECT_EQ(reading.BeforeReading(*twin, unused), ReadShortcuts::Plan::ReadPrefixFirst);
-  reading.PrefixMatched(*twin);
-  EXPECT_EQ(reading.BeforeReading(*twin, unused), ReadShortcuts::Plan::ReadInFull);
-  EXPECT_EQ(reading.BeforeReading(*other, unused), ReadShortcuts::Plan::ReadPrefixFirst);
+  class NotLength final : public ReadableFileWrapper {
+   public:
+    using ReadableFileWrapper::ReadableFileWrapper;
+    bool SizeIsLength() const override { return false; }
+  };
+  const std::string path = dir.WriteFile("small.dds", kSmall);
+  const std::unique_ptr<ReadableFile> plain = Env::Default().NewReadableFile(path);
+  ASSERT_TRUE(plain->SizeIsLength()) << "a test folder on a file system whose sizes are lengths";
+  FileDigest result;
+  EXPECT_EQ(reading.BeforeReading(*plain, result), ReadShortcuts::Plan::Decided);
+  EXPECT_EQ(result.source, DigestSource::PassedBySize);
+  // Asked once per file system, so of another reading.
+  CachedReading onAnother(cache, [](const ReadableFile&) { return false; });
+  onAnother.UseList(HashList(lines));
+  const NotLength lying(Env::Default().NewReadableFile(path));
+  EXPECT_EQ(onAnother.BeforeReading(lying, result), ReadShortcuts::Plan::ReadInFull);
 }
 
 TEST(ListPrefilter, EmptyListPassesEveryFile) {

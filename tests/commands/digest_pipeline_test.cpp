@@ -26,7 +26,7 @@
 #include "platform/real_location.h"
 #include "platform/trash.h"
 #include "scan/batch/device_probes.h"
-#include "scan/batch/file_sizes.h"
+#include "scan/batch/look_before_reading.h"
 #include "scan/batch/read_shortcuts.h"
 #include "scan/digest/get_file_hash.h"
 #include "scan/search/find_files.h"
@@ -188,9 +188,14 @@ class NamedShortcuts final : public ReadShortcuts {
     }
     return Plan::ReadPrefixFirst;
   }
-  bool PrefixMayMatch(uint64_t, uint64_t prefix) override { return wanted_.count(prefix) > 0; }
+  bool PrefixMayMatch(uint64_t, uint64_t prefix) override {
+    ++judged;
+    return wanted_.count(prefix) > 0;
+  }
   bool WantsPrefix() const override { return false; }
   void Learn(const FileDigest&) override {}
+
+  std::atomic<size_t> judged{0};  // first bytes judged
 
  private:
   const std::set<uint64_t> wanted_;
@@ -310,6 +315,10 @@ TEST_P(DigestPipelineTest, FilesSettledBeforeReadingAreOpenedOnceAndNeverRead) {
         readInFull += kind.size * kRounds;
     }
     EXPECT_EQ(progress.bytesDone, readInFull + (mayDecide ? prefixBytes : 0));
+    // Once for each file neither settled by its name nor failing every
+    // open: by the look, or by the reader of a file the look could not
+    // open. One the look matched is read in full without a second look.
+    EXPECT_EQ(shortcuts.judged, mayDecide ? 6 * kRounds : 0);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "scan/batch/file_sizes.h"
+#include "scan/batch/look_before_reading.h"
 
 #include <algorithm>
 #include <atomic>
@@ -30,13 +30,13 @@ constexpr unsigned kMostThreads = 16;
 class SizePass {
  public:
   SizePass(const TStringList& files, CommandMonitor& monitor, Env& env,
-           ReadShortcuts* shortcuts = nullptr, const DecidedUnread* decided = nullptr,
+           ReadShortcuts* shortcuts = nullptr, const LookOutcomes* outcomes = nullptr,
            DeviceProbes* probes = nullptr)
       : files_(files),
         monitor_(monitor),
         env_(env),
         shortcuts_(shortcuts),
-        decided_(decided),
+        outcomes_(outcomes),
         probes_(probes),
         sizes_(files.Lines().size()) {}
 
@@ -141,7 +141,7 @@ class SizePass {
     FileDigest outcome;
     switch (shortcuts_->BeforeReading(*file, outcome)) {
       case ReadShortcuts::Plan::Decided:
-        (*decided_)(index, std::move(outcome));
+        outcomes_->decided(index, std::move(outcome));
         break;
       case ReadShortcuts::Plan::ReadPrefixFirst:
         JudgePrefix(index, *file);
@@ -174,18 +174,18 @@ class SizePass {
     }
     if (got != want) return;
     if (shortcuts_->PrefixMayMatch(static_cast<uint64_t>(size), PrefixValueOf(prefix, got))) {
-      shortcuts_->PrefixMatched(file);
+      outcomes_->firstBytesMatched(index);
       return;
     }
     monitor_.BytesRead(got);
-    (*decided_)(index, PassedOverResult(file, DigestSource::PassedByPrefix));
+    outcomes_->decided(index, PassedOverResult(file, DigestSource::PassedByPrefix));
   }
 
   const TStringList& files_;
   CommandMonitor& monitor_;
   Env& env_;
   ReadShortcuts* const shortcuts_;
-  const DecidedUnread* const decided_;
+  const LookOutcomes* const outcomes_;
   DeviceProbes* const probes_;
   std::vector<uint64_t> sizes_;
   std::atomic<size_t> next_{0};
@@ -201,11 +201,11 @@ std::vector<uint64_t> FileSizesOf(const TStringList& files, CommandMonitor& moni
   return SizePass(files, monitor, env).Run();
 }
 
-std::vector<uint64_t> FileSizesOf(const TStringList& files, CommandMonitor& monitor, Env& env,
-                                  ReadShortcuts& shortcuts, const DecidedUnread& decided,
-                                  DeviceProbes& probes) {
+std::vector<uint64_t> LookBeforeReading(const TStringList& files, CommandMonitor& monitor, Env& env,
+                                        ReadShortcuts& shortcuts, const LookOutcomes& outcomes,
+                                        DeviceProbes& probes) {
   monitor.ThrowIfCancelled();
-  return SizePass(files, monitor, env, &shortcuts, &decided, &probes).Run();
+  return SizePass(files, monitor, env, &shortcuts, &outcomes, &probes).Run();
 }
 
 }  // namespace morvalin
