@@ -273,7 +273,7 @@ TEST_P(CacheUseTest, ASizeThatIsNotTheLengthPassesNoDuplicateOver) {
     MakeHashList(list, digest_);
     env_.sizesAreNotLengths = modsLie;
     TestRun(mods, digest_);
-    const std::string readingAll = ReportText();
+    std::string readingAll = ReportText();
     env_.sizesAreNotLengths = listLies;
     MakeHashList(list, cached_);  // the content index learns the list's contents
     env_.sizesAreNotLengths = modsLie;
