@@ -313,6 +313,14 @@ TEST_F(Win32WindowParts, TheStatusLabelIsRepaintedWholeWhenItsTextGrows) {
   }
 }
 
+// Called for each family the system lists under the name asked; one is
+// enough. A function of its own: the 32-bit system calls it as stdcall,
+// which a lambda cannot be.
+int CALLBACK NoteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) {
+  *reinterpret_cast<bool*>(data) = true;
+  return 0;
+}
+
 // Whether the system lists a font family of that name now.
 bool SystemHasFace(const wchar_t* face) {
   LOGFONTW wanted{};
@@ -320,13 +328,7 @@ bool SystemHasFace(const wchar_t* face) {
   wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
   bool found = false;
   const HDC dc = GetDC(nullptr);
-  EnumFontFamiliesExW(
-      dc, &wanted,
-      [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
-        *reinterpret_cast<bool*>(data) = true;
-        return 0;
-      },
-      reinterpret_cast<LPARAM>(&found), 0);
+  EnumFontFamiliesExW(dc, &wanted, NoteFace, reinterpret_cast<LPARAM>(&found), 0);
   ReleaseDC(nullptr, dc);
   return found;
 }
