@@ -169,7 +169,8 @@ TEST_F(Win32CliTest, CommandsSayWhatTheLinuxProgramSays) {
   const Result made = RunCli(L"make-hash-list " + Quoted(source_.Path()) + DataDir());
   EXPECT_EQ(made.status, 0u) << made.err;
   EXPECT_EQ(made.out,
-            "Current hash list: 2 records\r\nDone! HashList.db was created\r\nWritten to " +
+            "Done! HashList.db was created\r\nCurrent hash list: 2 records\r\n"
+            "2 textures searched, 2 distinct contents\r\nWritten to " +
                 (data_ / "HashList.db") + "\r\n");
   EXPECT_EQ(ReadWholeFile(data_ / "HashList.db"),
             "0cc175b9c0f1b6a831c399e269772661\r\n900150983cd24fb0d6963f7d28e17f72\r\n");
@@ -179,8 +180,10 @@ TEST_F(Win32CliTest, CommandsSayWhatTheLinuxProgramSays) {
     const Result tested =
         RunCli(L"test-run " + Quoted(tree_.Path()) + DataDir() + (cached ? L"" : L" --no-cache"));
     EXPECT_EQ(tested.status, 0u) << tested.err;
-    EXPECT_EQ(tested.out, "Done! DeleteTextures.txt was created\r\nWritten to " +
-                              (data_ / "DeleteTextures.txt") + "\r\n");
+    EXPECT_EQ(tested.out,
+              "Done! DeleteTextures.txt was created\r\n2 textures searched, 1 duplicate (3 bytes)"
+              "\r\nWritten to " +
+                  (data_ / "DeleteTextures.txt") + "\r\n");
     EXPECT_EQ(tested.err, "");
     EXPECT_EQ(Report(), (tree_ / "copy.dds") + "\r\n");
   }

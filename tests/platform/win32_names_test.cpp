@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/duplicate_scan.h"
+#include "commands/hash_list_source.h"
 #include "commands/make_hash_list.h"
 #include "commands/recycle_bin.h"
 #include "platform/code_page.h"
@@ -102,6 +103,12 @@ TEST(Win32Names, TheShellIsHandedOnlyNamesItReadsAsGiven) {
     EXPECT_EQ(ShellNameRefusal(c.path), c.refusal) << win32::Narrow(c.path);
 }
 
+// A list written by hand over the one just made stands alone: without the
+// record of the folder the made one came from, no file counts as an original.
+void ForgetListSource(const std::string& listsFolder) {
+  DeleteFileW(win32::ExtendedPath(listsFolder + kHashListSourceFileName).c_str());
+}
+
 // Files named after devices and a folder "sub." beside "sub", as Linux
 // disks, shares and archives bring them: each is found, read, listed and
 // kept apart from the entry the old rules would make of its name.
@@ -133,6 +140,7 @@ TEST_F(Win32OddNames, AreFoundReadListedAndKeptApart) {
   EXPECT_FALSE(Exists(lists_ / "lists\\HashList.db"));
 
   lists_.WriteFile("lists.\\HashList.db", std::string(kDigestA) + "\r\n" + kDigestB + "\r\n");
+  ForgetListSource(ListsFolder());
   FakeFrontEnd tester;
   ScanForDuplicates(tester, tree_.Path(), ListsFolder(), ScanMode::Test);
   std::vector<std::string> expected;
@@ -206,6 +214,7 @@ TEST(Win32LongPaths, GoThroughEveryCommand) {
   EXPECT_EQ(ReadWholeFile(lists / "HashList.db"),
             std::string(kDigestA) + "\r\n" + kDigestC + "\r\n");
   lists.WriteFile("HashList.db", std::string(kDigestA) + "\r\n");
+  ForgetListSource(lists.Path() + "\\");
   FakeFrontEnd tester;
   ScanForDuplicates(tester, tree.Path(), lists.Path() + "\\", ScanMode::Test);
   EXPECT_EQ(ReadWholeFile(lists / "DeleteTextures.txt"), deep + "\r\n");
